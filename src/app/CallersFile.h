@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "app/FileSystem.h"
+
+namespace qm {
+
+using RecordNumber = std::int64_t;
+inline constexpr std::size_t kRecordLength = 64;
+inline constexpr const char* kCallersFileName = "CALLERS";
+
+// One record of the callers log: 64 bytes of text as the host wrote them.
+using CallerRecord = std::array<char, kRecordLength>;
+
+// The callers log `CALLERS` in the current directory: fixed 64-byte records read by record
+// number, counted from 1. The program never writes to it; a missing one is created empty.
+//
+// The record count is the whole number of records, a partial last record (1 to 63 bytes)
+// counting as one. Reads go through a block buffer, so a run of fetches from the last record
+// down costs one system call per block rather than one per record.
+class CallersFile {
+public:
+  explicit CallersFile(FileSystem& fileSystem);
+  ~CallersFile();
+  CallersFile(const CallersFile&) = delete;
+  CallersFile& operator=(const CallersFile&) = delete;
+
+  // Closes the file if open, then opens `CALLERS` for reading and writing, else writing only,
+  // else reading only, creating it empty when missing. Fails with a ProgramFailure.
+  void open();
+  // Reads record `number` (1 or more) into record(); a record wholly or partly past the end of
+  // the file reads as its bytes followed by NULs and sets the at-end flag.
+  void fetch(RecordNumber number);
+  bool atEnd() const { return atEnd_; }
+  // How many bytes the last fetch read: 64, fewer for a partial record, 0 past the end.
+  std::size_t lastReadLength() const { return lastReadLength_; }
+  // Closing a file that is not open does nothing.
+  void close();
+  bool isOpen() const { return handle_ >= 0; }
+
+  RecordNumber recordCount() const { return recordCount_; }
+  const CallerRecord& record() const { return record_; }
+  std::string_view recordText() const { return {record_.data(), record_.size()}; }
+
+  // Drops buffered records, so that the next fetch reads the file afresh.
+  void forgetBuffer();
+
+private:
+  FileSystem& fileSystem_;
+  int handle_ = -1;
+  RecordNumber recordCount_ = 0;
+  CallerRecord record_{};
+  bool atEnd_ = false;
+  std::size_t lastReadLength_ = 0;
+
+  std::unique_ptr<std::byte[]> buffer_;
+  std::uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
+  std::size_t bufferLength_ = 0;    // valid bytes in buffer_
+};
+
+}  // namespace qm

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/FileSystem.h"
+
+namespace qm {
+
+// The file-system seam on the host's POSIX calls.
+class PosixFileSystem : public FileSystem {
+public:
+  bool currentDirectory(std::string& directory, int& error) override;
+  int openExisting(const std::string& path, Access access, int& error) override;
+  int createEmpty(const std::string& path, int& error) override;
+  bool length(int handle, std::uint64_t& bytes, int& error) override;
+  std::int64_t readAt(int handle, std::uint64_t offset, std::byte* into, std::size_t count,
+                      int& error) override;
+  void close(int handle) override;
+  std::unique_ptr<std::byte[]> allocate(std::size_t bytes) override;
+};
+
+}  // namespace qm

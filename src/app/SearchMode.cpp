@@ -1,0 +1,77 @@
+#include "app/SearchMode.h"
+
+#include <cstring>
+
+#include "app/RecordLine.h"
+#include "console/Attribute.h"
+
+namespace qm {
+namespace {
+
+bool isLeaveKey(const KeyValue& key) {
+  return key == KeyValue(1, key::kEscape) || key == "Q" || key == "q";
+}
+
+}  // namespace
+
+bool SearchMode::matches(std::string_view record, std::string_view searchText) {
+  if (searchText.empty()) return true;
+  return ::memmem(record.data(), record.size(), searchText.data(), searchText.size()) != nullptr;
+}
+
+void SearchMode::run() {
+  askForName();
+  listRecords();
+}
+
+void SearchMode::askForName() {
+  console_.setColor(color::kBrightWhite, color::kBlue);
+  console_.clearScreen();
+  console_.locate(18, 4);
+  console_.print("Searches for a specified file and returns");
+  console_.locate(19, 4);
+  console_.print("the name of the user who uploaded it.");
+  console_.locate(21, 4);
+  console_.print("Input filename to search for: ");
+  console_.locate(21, 34);
+  state_.searchText = console_.readLine();
+}
+
+void SearchMode::listRecords() {
+  console_.setColor(color::kBrightWhite, color::kBlue);
+  console_.clearScreen();
+  CallersFile& callers = state_.callers;
+  callers.open();
+  state_.currentRecord = callers.recordCount();
+
+  while (state_.currentRecord >= 1) {
+    callers.fetch(state_.currentRecord);
+    // Only a record that reads nothing at all (the log shrank meanwhile) ends the listing; a
+    // partial last record is listed like any other.
+    if (callers.lastReadLength() == 0) break;
+    printRecordNumber(console_, state_.currentRecord);
+    const std::string_view record = callers.recordText();
+    if (matches(record, state_.searchText)) {
+      if (stopAtMatch(record)) {
+        callers.close();
+        return;
+      }
+    } else {
+      console_.printLine(record);
+    }
+    --state_.currentRecord;
+  }
+
+  state_.key = console_.waitKey();
+  callers.close();
+}
+
+bool SearchMode::stopAtMatch(std::string_view record) {
+  console_.setColor(color::kYellow, color::kBlue);
+  console_.printLine(record);
+  console_.setColor(color::kBrightWhite, color::kBlue);
+  state_.key = console_.waitKey();
+  return isLeaveKey(state_.key);
+}
+
+}  // namespace qm

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/ProgramState.h"
+#include "console/Console.h"
+
+namespace qm {
+
+// Menu choice 1: asks for a file name, then lists the callers log from its last record back to
+// its first, showing each record that contains the name in yellow and stopping there.
+class SearchMode {
+public:
+  SearchMode(Console& console, ProgramState& state) : console_(console), state_(state) {}
+
+  // Returns with the callers file closed.
+  void run();
+
+  // A record matches when `searchText` occurs anywhere in its bytes, exactly as typed.
+  static bool matches(std::string_view record, std::string_view searchText);
+
+private:
+  void askForName();
+  void listRecords();
+  // Shows a matching record and waits; true when the operator asks to leave.
+  bool stopAtMatch(std::string_view record);
+
+  Console& console_;
+  ProgramState& state_;
+};
+
+}  // namespace qm

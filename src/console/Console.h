@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "console/KeyValue.h"
+#include "console/Screen.h"
+#include "console/Terminal.h"
+
+namespace qm {
+
+// The program's whole contact with the user: the text screen, the keyboard, the line editor and
+// the bell, with the operations the application draws and reads with. Arguments outside the
+// screen's ranges fail with "Illegal function call".
+//
+// Output lands on the screen model at once; the terminal is brought up to date before every
+// wait for a key and at most about 30 times a second while the program prints without waiting.
+class Console {
+public:
+  explicit Console(Terminal& terminal) : terminal_(terminal) {}
+
+  void initScreen();
+  void setColor(int foreground, int background);
+  void clearScreen();
+  void locate(int row, int column);
+  void print(std::string_view text);
+  void printLine(std::string_view text = {});
+  void printNumber(double value);
+  void tab(int column);
+  static std::string repeatChar(int count, int code);
+  static std::string chr(int code);
+
+  // The next waiting key value, or empty at once.
+  KeyValue pollKey();
+  // Polls until a key value is not empty, blocking on the terminal in between.
+  KeyValue waitKey();
+  void discardTypeahead();
+  void pause(std::chrono::milliseconds duration);
+  void beep();
+  // The line editor of the search prompt; returns the typed string.
+  std::string readLine();
+
+  // Brings the terminal up to date now.
+  void present();
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+
+private:
+  void afterOutput();
+
+  Terminal& terminal_;
+  Screen screen_;
+  unsigned outputsSinceClockCheck_ = 0;
+  Terminal::Clock::time_point lastPresent_{};
+};
+
+}  // namespace qm

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// What one poll of the keyboard yields: empty when no key is waiting, one byte for an ordinary
+// key (Esc is 27), or NUL followed by the scan code for a cursor-block or function key.
+using KeyValue = std::string;
+
+namespace scan {
+inline constexpr unsigned char kHome = 71;
+inline constexpr unsigned char kUp = 72;
+inline constexpr unsigned char kPageUp = 73;
+inline constexpr unsigned char kLeft = 75;
+inline constexpr unsigned char kRight = 77;
+inline constexpr unsigned char kEnd = 79;
+inline constexpr unsigned char kDown = 80;
+inline constexpr unsigned char kPageDown = 81;
+inline constexpr unsigned char kInsert = 82;
+inline constexpr unsigned char kDelete = 83;
+inline constexpr unsigned char kF1 = 59;
+inline constexpr unsigned char kF10 = 68;
+inline constexpr unsigned char kF11 = 133;
+inline constexpr unsigned char kF12 = 134;
+inline constexpr unsigned char kShiftTab = 15;
+inline constexpr unsigned char kCtrlLeft = 115;
+inline constexpr unsigned char kCtrlRight = 116;
+inline constexpr unsigned char kCtrlEnd = 117;
+inline constexpr unsigned char kCtrlPageDown = 118;
+inline constexpr unsigned char kCtrlHome = 119;
+inline constexpr unsigned char kCtrlPageUp = 132;
+inline constexpr unsigned char kCtrlUp = 141;
+inline constexpr unsigned char kCtrlDown = 145;
+inline constexpr unsigned char kNul = 3;  // Ctrl-@ (Ctrl-Space)
+}  // namespace scan
+
+namespace key {
+inline constexpr char kBackspace = 8;
+inline constexpr char kTab = 9;
+inline constexpr char kLineFeed = 10;  // Ctrl-Enter
+inline constexpr char kEnter = 13;
+inline constexpr char kEscape = 27;
+inline constexpr char kCtrlC = 3;
+}  // namespace key
+
+inline KeyValue extendedKey(unsigned char scanCode) {
+  return KeyValue{'\0', static_cast<char>(scanCode)};
+}
+
+inline bool isExtended(std::string_view key) { return key.size() == 2 && key[0] == '\0'; }
+
+inline unsigned char scanCodeOf(std::string_view key) {
+  return isExtended(key) ? static_cast<unsigned char>(key[1]) : 0;
+}
+
+// The scan code that Alt with a letter gives (the letter in either case), or 0 for no letter.
+inline unsigned char altLetterScanCode(char letter) {
+  static constexpr unsigned char kCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                               49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  if (letter >= 'a' && letter <= 'z') return kCodes[letter - 'a'];
+  if (letter >= 'A' && letter <= 'Z') return kCodes[letter - 'A'];
+  return 0;
+}
+
+}  // namespace qm

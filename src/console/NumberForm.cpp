@@ -1,0 +1,95 @@
+#include "console/NumberForm.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace qm {
+namespace {
+
+constexpr int kSignificantDigits = 16;
+constexpr double kFixedLimit = 1e16;
+
+std::string signed_(bool negative, std::string_view digits) {
+  std::string text;
+  text.reserve(digits.size() + 2);
+  text += negative ? '-' : ' ';
+  text += digits;
+  text += ' ';
+  return text;
+}
+
+std::string wholeNumber(bool negative, double magnitude) {
+  char digits[24];
+  const auto result =
+      std::to_chars(digits, digits + sizeof digits, static_cast<long long>(magnitude));
+  return signed_(negative, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+std::string exponentForm(bool negative, std::string_view digits, int exponent) {
+  std::string body(1, digits.front());
+  if (digits.size() > 1) {
+    body += '.';
+    body += digits.substr(1);
+  }
+  body += 'D';
+  body += exponent < 0 ? '-' : '+';
+  const int magnitude = std::abs(exponent);
+  if (magnitude < 10) body += '0';
+  body += std::to_string(magnitude);
+  return signed_(negative, body);
+}
+
+std::string fixedForm(bool negative, std::string_view digits, int exponent) {
+  std::string body;
+  if (exponent < 0) {
+    body += '.';
+    body.append(static_cast<std::size_t>(-exponent - 1), '0');
+    body += digits;
+  } else {
+    const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+      body += digits;
+      body.append(integerDigits - digits.size(), '0');
+    } else {
+      body += digits.substr(0, integerDigits);
+      body += '.';
+      body += digits.substr(integerDigits);
+    }
+  }
+  return signed_(negative, body);
+}
+
+}  // namespace
+
+std::string formatNumber(double value) {
+  if (std::isnan(value)) return " NaN ";
+  if (std::isinf(value)) return value < 0 ? "-Inf " : " Inf ";
+
+  const bool negative = value < 0;
+  const double magnitude = std::fabs(value);
+  if (magnitude < kFixedLimit && magnitude == std::floor(magnitude)) {
+    return wholeNumber(negative, magnitude);
+  }
+
+  // 16 significant digits, rounded, as d.ddddddddddddddde+XX.
+  char scientific[40];
+  std::snprintf(scientific, sizeof scientific, "%.*e", kSignificantDigits - 1, magnitude);
+  const std::string_view text(scientific);
+  const std::size_t exponentMark = text.find('e');
+  std::string digits;
+  digits += text[0];
+  digits += text.substr(2, exponentMark - 2);
+  const int exponent = std::atoi(scientific + exponentMark + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  const int digitsAfterPoint = static_cast<int>(digits.size()) - 1 - exponent;
+  const bool fitsFixed = exponent < kSignificantDigits &&
+                         (exponent >= 0 || digitsAfterPoint <= kSignificantDigits);
+  return fitsFixed ? fixedForm(negative, digits, exponent)
+                   : exponentForm(negative, digits, exponent);
+}
+
+}  // namespace qm

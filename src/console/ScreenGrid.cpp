@@ -1,0 +1,47 @@
+#include "console/ScreenGrid.h"
+
+#include <cstring>
+
+#include "console/Attribute.h"
+
+namespace qm {
+
+ScreenGrid::ScreenGrid() { clear(attribute::kStartup); }
+
+Cell ScreenGrid::cell(int row, int column) const {
+  const Row& r = rowAt(row);
+  return Cell{r.characters[column - 1], r.attributes[column - 1]};
+}
+
+void ScreenGrid::setCell(int row, int column, Cell cell) {
+  Row& r = rowAt(row);
+  r.characters[column - 1] = cell.character;
+  r.attributes[column - 1] = cell.attribute;
+}
+
+void ScreenGrid::writeRun(int row, int column, const std::uint8_t* bytes, std::size_t count,
+                          std::uint8_t attr) {
+  Row& r = rowAt(row);
+  std::memcpy(r.characters.data() + column - 1, bytes, count);
+  std::memset(r.attributes.data() + column - 1, attr, count);
+}
+
+void ScreenGrid::blank(Row& row, std::uint8_t attr) {
+  row.characters.fill(' ');
+  row.attributes.fill(attr);
+}
+
+void ScreenGrid::clear(std::uint8_t attr) {
+  for (Row& row : window_) blank(row, attr);
+  blank(status_, attr);
+  top_ = 0;
+}
+
+void ScreenGrid::clearRow(int row, std::uint8_t attr) { blank(rowAt(row), attr); }
+
+void ScreenGrid::scrollWindow(std::uint8_t attr) {
+  blank(window_[static_cast<std::size_t>(top_)], attr);  // the old row 1 becomes the new row 24
+  top_ = top_ + 1 == kWindowRows ? 0 : top_ + 1;
+}
+
+}  // namespace qm

@@ -1,0 +1,40 @@
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "app/PosixFileSystem.h"
+#include "app/Program.h"
+#include "console/Console.h"
+#include "terminal/CursesTerminal.h"
+
+int main() {
+  std::setlocale(LC_ALL, "");
+
+  std::string why;
+  auto terminal = qm::CursesTerminal::open(why);
+  if (!terminal) {
+    std::fprintf(stderr, "quarrymark: %s\n", why.c_str());
+    return 1;
+  }
+
+  qm::PosixFileSystem fileSystem;
+  qm::ProgramState state(fileSystem);
+  qm::Console console(*terminal);
+  const bool redirected = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+
+  qm::ProgramOutcome outcome;
+  try {
+    outcome = qm::runProgram(console, state, redirected);
+  } catch (const qm::TerminalLost& lost) {
+    state.callers.close();
+    terminal->restore();
+    std::fprintf(stderr, "quarrymark: %s\n", lost.what());
+    return 1;
+  }
+  terminal->restore();
+  std::fputs(outcome.standardOutput.c_str(), stdout);
+  std::fflush(stdout);
+  return outcome.exitStatus;
+}

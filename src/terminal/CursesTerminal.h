@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/Terminal.h"
+
+namespace qm {
+
+// The real terminal: the controlling tty driven through ncursesw. It draws the 80 x 25 screen
+// model at the top-left of the terminal, reads keystrokes and decodes them into key values, and
+// gives the terminal back as it found it on every way out.
+class CursesTerminal : public Terminal {
+public:
+  // Takes over the controlling terminal; null, with `why` saying so, when there is none.
+  static std::unique_ptr<CursesTerminal> open(std::string& why);
+  ~CursesTerminal() override;
+
+  // Gives the terminal back: leaves the alternate screen, restores modes, colours and cursor.
+  // Safe to call more than once.
+  void restore();
+
+  void present(const Screen& screen) override;
+  KeyValue readKey() override;
+  void waitForInput() override;
+  void discardTypeahead() override;
+  void pause(std::chrono::milliseconds duration) override;
+  Clock::time_point now() override { return Clock::now(); }
+
+private:
+  CursesTerminal() = default;
+};
+
+}  // namespace qm

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/Screen.h"
+
+namespace qm::test {
+
+// The bytes of `row` from `column`, `length` cells long (to the end of the row by default).
+std::string rowText(const Screen& screen, int row, int column = 1, int length = -1);
+// The same row with trailing blanks removed.
+std::string trimmedRow(const Screen& screen, int row);
+// The attribute byte of every cell in the run, or -1 if they differ.
+int runAttribute(const Screen& screen, int row, int column, int length);
+
+}  // namespace qm::test

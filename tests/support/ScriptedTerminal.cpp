@@ -1,0 +1,35 @@
+#include "ScriptedTerminal.h"
+
+namespace qm::test {
+
+void ScriptedTerminal::typeText(const std::string& text) {
+  for (char c : text) keys_.push_back(KeyValue(1, c));
+}
+
+void ScriptedTerminal::present(const Screen& screen) {
+  lastPresented_ = &screen;
+  ++presents_;
+}
+
+KeyValue ScriptedTerminal::readKey() {
+  if (keys_.empty()) return {};
+  KeyValue key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ScriptedTerminal::waitForInput() {
+  if (lastPresented_ != nullptr) waits_.push_back(*lastPresented_);
+  if (keys_.empty()) throw ScriptExhausted();
+}
+
+void ScriptedTerminal::discardTypeahead() { ++discards_; }
+
+void ScriptedTerminal::pause(std::chrono::milliseconds duration) { clock_ += duration; }
+
+const Screen& ScriptedTerminal::lastWait() const {
+  if (waits_.empty()) throw std::logic_error("the program never waited for a key");
+  return waits_.back();
+}
+
+}  // namespace qm::test

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/KeyValue.h"
+#include "console/Screen.h"
+#include "console/Terminal.h"
+
+namespace qm::test {
+
+// The scripted keyboard ran out while the program waited for a key: the test's script is over.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("scripted keyboard exhausted") {}
+};
+
+// A terminal for tests: keys come from a script, and every wait for a key keeps a snapshot of
+// the screen as the user would see it then.
+class ScriptedTerminal : public Terminal {
+public:
+  ScriptedTerminal() = default;
+  explicit ScriptedTerminal(std::initializer_list<KeyValue> keys) : keys_(keys) {}
+
+  void type(const KeyValue& key) { keys_.push_back(key); }
+  void type(std::initializer_list<KeyValue> keys) { keys_.insert(keys_.end(), keys); }
+  // Each byte of `text` as an ordinary key.
+  void typeText(const std::string& text);
+
+  void present(const Screen& screen) override;
+  KeyValue readKey() override;
+  void waitForInput() override;
+  void discardTypeahead() override;
+  void pause(std::chrono::milliseconds duration) override;
+  Clock::time_point now() override { return clock_; }
+
+  // The screen at each wait for a key, oldest first.
+  const std::vector<Screen>& waits() const { return waits_; }
+  const Screen& lastWait() const;
+  int presents() const { return presents_; }
+  int discards() const { return discards_; }
+  std::size_t keysLeft() const { return keys_.size(); }
+  // Moves the fake clock on, as time passing between outputs would.
+  void advance(std::chrono::milliseconds duration) { clock_ += duration; }
+
+private:
+  std::deque<KeyValue> keys_;
+  std::vector<Screen> waits_;
+  const Screen* lastPresented_ = nullptr;
+  int presents_ = 0;
+  int discards_ = 0;
+  Clock::time_point clock_{};
+};
+
+}  // namespace qm::test

@@ -13,9 +13,9 @@ void ScriptedTerminal::present(const Screen& screen) {
 
 KeyValue ScriptedTerminal::readKey() {
   if (keys_.empty()) return {};
-  KeyValue key = keys_.front();
+  std::optional<KeyValue> key = keys_.front();
   keys_.pop_front();
-  return key;
+  return key.value_or(KeyValue{});
 }
 
 void ScriptedTerminal::waitForInput() {
@@ -23,7 +23,11 @@ void ScriptedTerminal::waitForInput() {
   if (keys_.empty()) throw ScriptExhausted();
 }
 
-void ScriptedTerminal::discardTypeahead() { ++discards_; }
+void ScriptedTerminal::discardTypeahead() {
+  ++discards_;
+  // Keys typed before the user stopped to look are typeahead; the rest come later.
+  while (!keys_.empty() && keys_.front().has_value()) keys_.pop_front();
+}
 
 void ScriptedTerminal::pause(std::chrono::milliseconds duration) { clock_ += duration; }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,12 +24,15 @@ struct ScriptExhausted : std::runtime_error {
 class ScriptedTerminal : public Terminal {
 public:
   ScriptedTerminal() = default;
-  explicit ScriptedTerminal(std::initializer_list<KeyValue> keys) : keys_(keys) {}
+  explicit ScriptedTerminal(std::initializer_list<KeyValue> keys) { type(keys); }
 
   void type(const KeyValue& key) { keys_.push_back(key); }
-  void type(std::initializer_list<KeyValue> keys) { keys_.insert(keys_.end(), keys); }
+  void type(std::initializer_list<KeyValue> keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
   // Each byte of `text` as an ordinary key.
   void typeText(const std::string& text);
+  // The user stops typing here and looks: the program finds no key waiting, so it waits, and
+  // the screen of that wait is kept in waits().
+  void look() { keys_.push_back(std::nullopt); }
 
   void present(const Screen& screen) override;
   KeyValue readKey() override;
@@ -47,7 +51,7 @@ public:
   void advance(std::chrono::milliseconds duration) { clock_ += duration; }
 
 private:
-  std::deque<KeyValue> keys_;
+  std::deque<std::optional<KeyValue>> keys_;  // nullopt: a look()
   std::vector<Screen> waits_;
   const Screen* lastPresented_ = nullptr;
   int presents_ = 0;

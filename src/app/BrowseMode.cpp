@@ -86,6 +86,7 @@ void BrowseMode::showPage() {
   console_.setColor(color::kBrightWhite, color::kBlue);
   console_.clearScreen();
   CallersFile& callers = state_.callers;
+  callers.forgetBuffer();  // each page shows the log as it is now, if the host wrote to it
   for (int line = 0; line < kPageLength; ++line) {
     if (state_.currentRecord < 1) continue;
     callers.fetch(state_.currentRecord);

@@ -1,13 +1,171 @@
 #include "app/CallersFile.h"
 
-namespace qm {
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
-// Placeholder until the file layer lands.
+#include "app/FileErrors.h"
+#include "console/Failure.h"
+
+namespace qm {
+namespace {
+
+constexpr FileSystem::Access kAccessOrder[] = {
+    FileSystem::Access::readWrite, FileSystem::Access::writeOnly, FileSystem::Access::readOnly};
+
+std::uint64_t offsetOf(RecordNumber number) {
+  return static_cast<std::uint64_t>(number - 1) * kRecordLength;
+}
+
+RecordNumber wholeRecords(std::uint64_t bytes) {
+  return static_cast<RecordNumber>(bytes / kRecordLength + (bytes % kRecordLength != 0 ? 1 : 0));
+}
+
+[[noreturn]] void fail(FileOperation operation, int error, std::uint32_t address) {
+  throw ProgramFailure(fileFailureMessage(operation, error), address);
+}
+
+}  // namespace
+
 CallersFile::CallersFile(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
-CallersFile::~CallersFile() { close(); }
-void CallersFile::open() {}
-void CallersFile::fetch(RecordNumber) {}
-void CallersFile::close() {}
-void CallersFile::forgetBuffer() {}
+
+CallersFile::~CallersFile() {
+  close();
+}
+
+void CallersFile::open() {
+  close();
+  try {
+    const std::string path = callersPath();
+    buffer_ = fileSystem_.allocate(static_cast<std::size_t>(kBlockRecords) * kRecordLength);
+    if (!buffer_) throw ProgramFailure(message::kOutOfMemory, site::kMemory);
+    handle_ = openOrCreate(path);
+    requireRegularFile();
+    takeLength();
+  } catch (const ProgramFailure&) {
+    close();
+    throw;
+  }
+  record_.fill('\0');
+  atEnd_ = false;
+  lastReadLength_ = 0;
+}
+
+std::string CallersFile::callersPath() {
+  std::string directory;
+  int error = 0;
+  if (!fileSystem_.currentDirectory(directory, error)) {
+    fail(FileOperation::findDirectory, error, site::kFileOpen);
+  }
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory + kCallersFileName;
+}
+
+int CallersFile::openInAccessOrder(const std::string& path, int& error) {
+  for (const FileSystem::Access access : kAccessOrder) {
+    const int handle = fileSystem_.openExisting(path, access, error);
+    if (handle >= 0 || !isAccessRefusal(error)) return handle;
+  }
+  return -1;
+}
+
+int CallersFile::openOrCreate(const std::string& path) {
+  int error = 0;
+  int handle = openInAccessOrder(path, error);
+  if (handle < 0 && error == ENOENT) {
+    createEmpty(path);
+    handle = openInAccessOrder(path, error);
+  }
+  if (handle < 0) fail(FileOperation::open, error, site::kFileOpen);
+  return handle;
+}
+
+void CallersFile::createEmpty(const std::string& path) {
+  int error = 0;
+  const int created = fileSystem_.createEmpty(path, error);
+  if (created >= 0) {
+    fileSystem_.close(created);
+    return;
+  }
+  // Created by someone else meanwhile: the open that follows finds it.
+  if (error != EEXIST) fail(FileOperation::create, error, site::kFileOpen);
+}
+
+void CallersFile::requireRegularFile() {
+  bool regular = false;
+  int error = 0;
+  if (!fileSystem_.regularFile(handle_, regular, error)) {
+    fail(FileOperation::open, error, site::kFileOpen);
+  }
+  // A FIFO, a device or a socket would hang or change under the reads.
+  if (!regular) throw ProgramFailure(message::kPathFileAccessError, site::kFileOpen);
+}
+
+void CallersFile::takeLength() {
+  std::uint64_t bytes = 0;
+  int error = 0;
+  if (!fileSystem_.length(handle_, bytes, error)) {
+    fail(FileOperation::length, error, site::kFileLength);
+  }
+  recordCount_ = wholeRecords(bytes);
+}
+
+void CallersFile::fetch(RecordNumber number) {
+  if (number < 1 || number > kLastRecordNumber) {
+    throw ProgramFailure(message::kBadRecordNumber, site::kFileFetch);
+  }
+  if (!isOpen()) fail(FileOperation::read, EBADF, site::kFileFetch);
+  if (!isBuffered(number)) readBlockEndingAt(number);
+
+  const std::size_t start = static_cast<std::size_t>(number - bufferFirst_) * kRecordLength;
+  const std::size_t available =
+      start < bufferLength_ ? std::min(kRecordLength, bufferLength_ - start) : 0;
+  std::memcpy(record_.data(), buffer_.get() + start, available);
+  std::fill(record_.begin() + static_cast<std::ptrdiff_t>(available), record_.end(), '\0');
+  lastReadLength_ = available;
+  atEnd_ = available < kRecordLength;
+}
+
+void CallersFile::close() {
+  if (handle_ >= 0) {
+    fileSystem_.close(handle_);
+    handle_ = -1;
+  }
+  buffer_.reset();
+  forgetBuffer();
+}
+
+void CallersFile::forgetBuffer() {
+  bufferFirst_ = 0;
+  bufferRecords_ = 0;
+  bufferLength_ = 0;
+}
+
+bool CallersFile::isBuffered(RecordNumber number) const {
+  return bufferRecords_ > 0 && number >= bufferFirst_ && number - bufferFirst_ < bufferRecords_;
+}
+
+// Both modes walk downwards, so the block ends at the record asked for.
+void CallersFile::readBlockEndingAt(RecordNumber number) {
+  const RecordNumber first = std::max<RecordNumber>(1, number - kBlockRecords + 1);
+  int error = 0;
+  if (readBlock(first, number, error)) return;
+  // A bad sector elsewhere in the block must not fail the fetch of this record.
+  if (first != number && readBlock(number, number, error)) return;
+  fail(FileOperation::read, error, site::kFileFetch);
+}
+
+bool CallersFile::readBlock(RecordNumber first, RecordNumber last, int& error) {
+  forgetBuffer();
+  const RecordNumber records = last - first + 1;
+  const std::size_t count = static_cast<std::size_t>(records) * kRecordLength;
+  const std::int64_t got =
+      fileSystem_.readAt(handle_, offsetOf(first), buffer_.get(), count, error);
+  if (got < 0) return false;
+  bufferFirst_ = first;
+  bufferRecords_ = records;
+  bufferLength_ = std::min(static_cast<std::size_t>(got), count);
+  return true;
+}
 
 }  // namespace qm

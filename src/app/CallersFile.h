@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/FileSystem.h"
@@ -22,9 +24,10 @@ using CallerRecord = std::array<char, kRecordLength>;
 //
 // The record count is the whole number of records, a partial last record (1 to 63 bytes)
 // counting as one. Reads go through a block buffer, so a run of fetches from the last record
-// down costs one system call per block rather than one per record.
+// down costs one system call per block rather than one per record. A file that grows or shrinks
+// while open is read as it is at the time of each block read.
 class CallersFile {
-public:
+ public:
   explicit CallersFile(FileSystem& fileSystem);
   ~CallersFile();
   CallersFile(const CallersFile&) = delete;
@@ -50,7 +53,23 @@ public:
   // Drops buffered records, so that the next fetch reads the file afresh.
   void forgetBuffer();
 
-private:
+  // Records read in one block: 256 KiB, whatever the size of the file.
+  static constexpr RecordNumber kBlockRecords = 4096;
+  // The highest record number whose bytes a 64-bit file offset can reach.
+  static constexpr RecordNumber kLastRecordNumber =
+      std::numeric_limits<std::int64_t>::max() / static_cast<RecordNumber>(kRecordLength);
+
+ private:
+  std::string callersPath();
+  int openInAccessOrder(const std::string& path, int& error);
+  int openOrCreate(const std::string& path);
+  void createEmpty(const std::string& path);
+  void requireRegularFile();
+  void takeLength();
+  bool isBuffered(RecordNumber number) const;
+  void readBlockEndingAt(RecordNumber number);
+  bool readBlock(RecordNumber first, RecordNumber last, int& error);
+
   FileSystem& fileSystem_;
   int handle_ = -1;
   RecordNumber recordCount_ = 0;
@@ -58,9 +77,12 @@ private:
   bool atEnd_ = false;
   std::size_t lastReadLength_ = 0;
 
+  // The block read last: records bufferFirst_ on, bufferRecords_ of them asked for (0 when
+  // nothing is buffered), bufferLength_ bytes of them read; the rest lie past the end.
   std::unique_ptr<std::byte[]> buffer_;
-  std::uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
-  std::size_t bufferLength_ = 0;    // valid bytes in buffer_
+  RecordNumber bufferFirst_ = 0;
+  RecordNumber bufferRecords_ = 0;
+  std::size_t bufferLength_ = 0;
 };
 
 }  // namespace qm

@@ -11,22 +11,30 @@ namespace qm {
 // of them fail. Every call reports failure through `error` (an errno value) and a -1 / false /
 // null result; nothing here throws.
 class FileSystem {
-public:
+ public:
   enum class Access { readWrite, writeOnly, readOnly };
 
   virtual ~FileSystem() = default;
 
   // The current directory of the process, or false.
   virtual bool currentDirectory(std::string& directory, int& error) = 0;
-  // Opens an existing file; a handle of 0 or more, or -1.
+  // Opens an existing file without ever waiting (a FIFO or a device must not block the open);
+  // a handle of 0 or more, or -1.
   virtual int openExisting(const std::string& path, Access access, int& error) = 0;
   // Creates a new, empty file with normal permissions (failing if it exists); a handle or -1.
   virtual int createEmpty(const std::string& path, int& error) = 0;
+  // Whether the open file is a regular file rather than a directory, FIFO, device or socket.
+  // Storage that holds nothing but regular files can keep this default.
+  virtual bool regularFile(int /*handle*/, bool& regular, int& /*error*/) {
+    regular = true;
+    return true;
+  }
   // The length of the open file in bytes, or false.
   virtual bool length(int handle, std::uint64_t& bytes, int& error) = 0;
-  // Reads up to `count` bytes at `offset`; the number read (0 past the end), or -1.
-  virtual std::int64_t readAt(int handle, std::uint64_t offset, std::byte* into,
-                              std::size_t count, int& error) = 0;
+  // Reads up to `count` bytes at `offset`; the number read, fewer only at the end of the file
+  // (0 past it), or -1.
+  virtual std::int64_t readAt(int handle, std::uint64_t offset, std::byte* into, std::size_t count,
+                              int& error) = 0;
   virtual void close(int handle) = 0;
   // Memory for the file's record buffer, or null when there is none to be had.
   virtual std::unique_ptr<std::byte[]> allocate(std::size_t bytes) = 0;

@@ -1,17 +1,118 @@
 #include "app/PosixFileSystem.h"
 
-namespace qm {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Placeholder until the file layer lands.
-bool PosixFileSystem::currentDirectory(std::string&, int& error) { error = 38; return false; }
-int PosixFileSystem::openExisting(const std::string&, Access, int& error) { error = 38; return -1; }
-int PosixFileSystem::createEmpty(const std::string&, int& error) { error = 38; return -1; }
-bool PosixFileSystem::length(int, std::uint64_t&, int& error) { error = 38; return false; }
-std::int64_t PosixFileSystem::readAt(int, std::uint64_t, std::byte*, std::size_t, int& error) {
-  error = 38;
-  return -1;
+#include <cerrno>
+#include <limits>
+#include <new>
+
+namespace qm {
+namespace {
+
+constexpr int kOpenFlags = O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+
+int accessFlags(FileSystem::Access access) {
+  switch (access) {
+    case FileSystem::Access::readWrite:
+      return O_RDWR;
+    case FileSystem::Access::writeOnly:
+      return O_WRONLY;
+    case FileSystem::Access::readOnly:
+      return O_RDONLY;
+  }
+  return O_RDONLY;
 }
-void PosixFileSystem::close(int) {}
-std::unique_ptr<std::byte[]> PosixFileSystem::allocate(std::size_t) { return nullptr; }
+
+int openRetryingInterrupts(const std::string& path, int flags, mode_t mode, int& error) {
+  for (;;) {
+    const int handle = ::open(path.c_str(), flags, mode);
+    if (handle >= 0) return handle;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+bool statusOf(int handle, struct stat& status, int& error) {
+  if (::fstat(handle, &status) == 0) return true;
+  error = errno;
+  return false;
+}
+
+}  // namespace
+
+bool PosixFileSystem::currentDirectory(std::string& directory, int& error) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(buffer.find('\0'));
+      directory = std::move(buffer);
+      return true;
+    }
+    if (errno != ERANGE) {
+      error = errno;
+      return false;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+int PosixFileSystem::openExisting(const std::string& path, Access access, int& error) {
+  return openRetryingInterrupts(path, accessFlags(access) | kOpenFlags, 0, error);
+}
+
+int PosixFileSystem::createEmpty(const std::string& path, int& error) {
+  return openRetryingInterrupts(path, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666, error);
+}
+
+bool PosixFileSystem::regularFile(int handle, bool& regular, int& error) {
+  struct stat status {};
+  if (!statusOf(handle, status, error)) return false;
+  regular = S_ISREG(status.st_mode);
+  return true;
+}
+
+bool PosixFileSystem::length(int handle, std::uint64_t& bytes, int& error) {
+  struct stat status {};
+  if (!statusOf(handle, status, error)) return false;
+  bytes = status.st_size < 0 ? 0 : static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
+std::int64_t PosixFileSystem::readAt(int handle, std::uint64_t offset, std::byte* into,
+                                     std::size_t count, int& error) {
+  constexpr auto kLastOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (offset > kLastOffset || count > kLastOffset - offset) {
+    error = EOVERFLOW;
+    return -1;
+  }
+  // pread may return fewer bytes than asked before the end of the file; keep reading until
+  // the block is full or the file ends, so that a short result always means the end.
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        ::pread(handle, into + done, count - done, static_cast<off_t>(offset + done));
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return -1;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+void PosixFileSystem::close(int handle) {
+  // Nothing was written through the handle, so a failing close loses nothing.
+  ::close(handle);
+}
+
+std::unique_ptr<std::byte[]> PosixFileSystem::allocate(std::size_t bytes) {
+  return std::unique_ptr<std::byte[]>(new (std::nothrow) std::byte[bytes]);
+}
 
 }  // namespace qm

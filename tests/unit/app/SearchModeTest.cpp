@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "AppHarness.h"
+#include "app/SearchMode.h"
+
+namespace qm::test {
+namespace {
+
+constexpr std::uint8_t kWhiteOnBlue = 0x1F;
+constexpr std::uint8_t kYellowOnBlue = 0x1E;
+const KeyValue kEnter(1, key::kEnter);
+const KeyValue kEscape(1, key::kEscape);
+
+// Starts a search for `typed` (as typed at the prompt, Enter included).
+void search(AppHarness& app, const std::string& typed) {
+  app.terminal.type("1");
+  app.terminal.typeText(typed);
+  app.terminal.type(kEnter);
+}
+
+// Answers `stops` matches and the end of the listing with a blank, then quits at the menu.
+void continueToTheEnd(AppHarness& app, int stops) {
+  for (int i = 0; i <= stops; ++i) {
+    app.terminal.look();
+    app.terminal.type(" ");
+  }
+  app.terminal.look();
+  app.terminal.type("3");
+}
+
+TEST(SearchMode, PromptShowsItsTextsAndReadsBehindThem) {
+  AppHarness app;
+  app.terminal.type("1");
+  app.terminal.look();
+  app.terminal.type({kEnter, kEscape, "3"});
+  app.run();
+
+  const Screen& prompt = app.terminal.waits().at(0);
+  EXPECT_EQ(rowText(prompt, 18, 4, 41), "Searches for a specified file and returns");
+  EXPECT_EQ(rowText(prompt, 19, 4, 37), "the name of the user who uploaded it.");
+  EXPECT_EQ(rowText(prompt, 21, 4, 32), "Input filename to search for: ? ");
+  EXPECT_EQ(runAttribute(prompt, 1, 1, 80), kWhiteOnBlue);
+  EXPECT_EQ(runAttribute(prompt, 21, 1, 80), kWhiteOnBlue);
+  EXPECT_EQ(prompt.row(), 21);
+  EXPECT_EQ(prompt.column(), 36);
+  EXPECT_TRUE(prompt.cursorVisible());
+}
+
+TEST(SearchMode, StopsInYellowAtEachMatchWithTheNumberInWhite) {
+  AppHarness app;
+  const std::string log = numberedLog(30, {{12, "UPLOAD PKZ204G.EXE"}, {5, "DOWNLOAD PKZ204G.EXE"}});
+  app.files.setCallers(log);
+  search(app, "PKZ204G.EXE");
+  continueToTheEnd(app, 2);
+  EXPECT_EQ(app.run().exitStatus, 0);
+
+  const auto& waits = app.terminal.waits();
+  ASSERT_EQ(waits.size(), 4u);  // two matches, the end of the listing, the menu
+  const Screen& first = waits[0];
+  // Records 30 down to 12 on rows 1 to 19.
+  for (int row = 1; row <= 19; ++row) {
+    const int number = 31 - row;
+    EXPECT_EQ(rowText(first, row, 1, 70), recordLineText(number, log.substr((number - 1) * 64, 64)));
+  }
+  EXPECT_EQ(runAttribute(first, 18, 1, 80), kWhiteOnBlue);
+  EXPECT_EQ(runAttribute(first, 19, 1, 6), kWhiteOnBlue);
+  EXPECT_EQ(runAttribute(first, 19, 7, 64), kYellowOnBlue);
+  EXPECT_EQ(runAttribute(first, 19, 71, 10), kWhiteOnBlue);
+  EXPECT_EQ(first.row(), 20);
+  EXPECT_EQ(first.attribute(), kWhiteOnBlue);
+  EXPECT_FALSE(first.cursorVisible());
+
+  const Screen& second = waits[1];
+  EXPECT_EQ(rowText(second, 24 - 1, 1, 4), " 5  ");  // the window has scrolled: 26 lines
+  EXPECT_EQ(runAttribute(second, 23, 7, 64), kYellowOnBlue);
+  EXPECT_EQ(runAttribute(second, 16, 7, 64), kYellowOnBlue);  // record 12, scrolled up
+
+  const Screen& end = waits[2];
+  EXPECT_EQ(rowText(end, 23, 1, 4), " 1  ");
+  EXPECT_EQ(trimmedRow(end, 24), "");
+  EXPECT_EQ(trimmedRow(end, 25), "");  // row 25 never scrolls
+  EXPECT_EQ(runAttribute(end, 25, 1, 80), kWhiteOnBlue);
+}
+
+TEST(SearchMode, EscapeOrQAtAMatchReturnsToTheMenuAtOnce) {
+  for (const KeyValue& leave : {kEscape, KeyValue("Q"), KeyValue("q")}) {
+    SCOPED_TRACE(leave);
+    AppHarness app;
+    app.files.setCallers(numberedLog(10, {{8, "HIT"}, {3, "HIT"}}));
+    search(app, "HIT");
+    app.terminal.look();
+    app.terminal.type(leave);
+    app.terminal.look();
+    app.terminal.type("3");
+    app.run();
+    ASSERT_EQ(app.terminal.waits().size(), 2u);
+    EXPECT_EQ(rowText(app.terminal.waits()[1], 12, 26, 24), " 1. search callers file ");
+  }
+}
+
+struct SearchTextCase {
+  const char* typed;
+  const char* searchText;
+  int stops;  // matches in the three-record log below
+};
+
+class SearchTextTest : public ::testing::TestWithParam<SearchTextCase> {};
+
+TEST_P(SearchTextTest, TypedTextBecomesTheSearchText) {
+  const SearchTextCase& c = GetParam();
+  AppHarness app;
+  app.files.setCallers(record("ALICE UPLOAD PKZ204G.EXE") + record("BOB UPLOAD A,B.ZIP") +
+                       record("CAROL DOWNLOAD pkz204g.exe"));
+  search(app, c.typed);
+  for (int i = 0; i < c.stops; ++i) {
+    app.terminal.look();
+    app.terminal.type(" ");
+  }
+  app.terminal.look();  // the end of the listing
+  app.terminal.type("\x1b");
+  app.terminal.look();
+  app.terminal.type("3");
+  app.run();
+  EXPECT_EQ(app.terminal.waits().size(), static_cast<std::size_t>(c.stops + 2));
+  const Screen& end = app.terminal.waits().at(static_cast<std::size_t>(c.stops));
+  EXPECT_EQ(rowText(end, 3, 1, 4), " 1  ") << "the whole log is listed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchTextTest,
+    ::testing::Values(SearchTextCase{"", "", 3},                      // empty: every record
+                      SearchTextCase{"   PKZ204G.EXE   ", "PKZ204G.EXE", 1},  // blanks dropped
+                      SearchTextCase{"pkz204g.exe", "pkz204g.exe", 1},  // exact case only
+                      SearchTextCase{"\"A,B\"", "A,B", 1},             // quoted comma
+                      SearchTextCase{"UPLOAD", "UPLOAD", 2},
+                      SearchTextCase{"ZZZ", "ZZZ", 0}));
+
+TEST(SearchMode, MatchIsAnExactByteSequenceAnywhereInTheRecord) {
+  const std::string rec = record("ALICE UPLOAD PKZ204G.EXE");
+  EXPECT_TRUE(SearchMode::matches(rec, ""));
+  EXPECT_TRUE(SearchMode::matches(rec, "ALICE"));
+  EXPECT_TRUE(SearchMode::matches(rec, rec));
+  EXPECT_FALSE(SearchMode::matches(rec, "alice"));
+  EXPECT_FALSE(SearchMode::matches(rec, rec + " "));  // longer than a record
+  EXPECT_TRUE(SearchMode::matches(std::string("A\0B", 3), std::string("\0B", 2)));
+}
+
+TEST(SearchMode, UnquotedCommaAsksAgain) {
+  AppHarness app;
+  app.files.setCallers(numberedLog(2));
+  search(app, "A,B");
+  app.terminal.look();
+  app.terminal.type(kEnter);
+  continueToTheEnd(app, 2);
+  app.run();
+  const Screen& again = app.terminal.waits().at(0);
+  EXPECT_EQ(trimmedRow(again, 23), "Redo from start");
+  EXPECT_EQ(rowText(again, 24, 1, 2), "? ");
+}
+
+TEST(SearchMode, FiveDigitNumbersPutTheTextOnTheNextRow) {
+  AppHarness app;
+  const std::string log = numberedLog(10001, {{10001, "HIT"}});
+  app.files.setCallers(log);
+  search(app, "HIT");
+  app.terminal.look();
+  app.terminal.type("\x1b");
+  app.terminal.look();
+  app.terminal.type("3");
+  app.run();
+  const Screen& stop = app.terminal.waits().at(0);
+  EXPECT_EQ(trimmedRow(stop, 1), " 10001");
+  EXPECT_EQ(rowText(stop, 2, 1, 70), "      " + log.substr(10000 * 64, 64));
+  EXPECT_EQ(runAttribute(stop, 2, 7, 64), kYellowOnBlue);
+  EXPECT_EQ(stop.row(), 3);
+}
+
+TEST(SearchMode, EmptyOrMissingLogListsNothingAndLeavesAnEmptyLog) {
+  for (bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "empty");
+    AppHarness app;
+    if (!missing) app.files.setCallers("");
+    search(app, "X");
+    continueToTheEnd(app, 0);
+    app.run();
+    const Screen& end = app.terminal.waits().at(0);
+    for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(trimmedRow(end, row), "");
+    ASSERT_TRUE(app.files.hasCallers());
+    EXPECT_EQ(app.files.callers(), "");
+    EXPECT_FALSE(app.state.callers.isOpen());
+  }
+}
+
+TEST(SearchMode, PartialLastRecordIsListedWithItsBytesThenNuls) {
+  AppHarness app;
+  const std::string log = numberedLog(2) + "TAIL ALICE";
+  app.files.setCallers(log);
+  search(app, "ALICE");
+  continueToTheEnd(app, 1);
+  app.run();
+  const Screen& stop = app.terminal.waits().at(0);
+  EXPECT_EQ(rowText(stop, 1, 1, 16), " 3    TAIL ALICE");
+  EXPECT_EQ(stop.cell(1, 17).character, 0);
+  EXPECT_EQ(stop.cell(1, 70).character, 0);
+  EXPECT_EQ(rowText(app.terminal.waits().at(1), 3, 1, 4), " 1  ");
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,311 @@
+#include "app/CallersFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CallerRecords.h"
+#include "FakeFileSystem.h"
+#include "console/Failure.h"
+
+namespace qm {
+namespace {
+
+using test::callerLog;
+using test::callerRecord;
+using test::FakeFileSystem;
+using Access = FileSystem::Access;
+using Call = FakeFileSystem::Call;
+
+const std::string kNuls(kRecordLength, '\0');
+
+void expectFailure(const std::function<void()>& action, const char* message,
+                   std::uint32_t address) {
+  try {
+    action();
+    ADD_FAILURE() << "no failure, expected \"" << message << "\"";
+  } catch (const ProgramFailure& failure) {
+    EXPECT_STREQ(failure.what(), message);
+    EXPECT_EQ(failure.address(), address);
+  }
+}
+
+TEST(CallersFileOpen, FallsBackToWritingOnlyThenReadingOnlyWhenAccessIsRefused) {
+  for (const int refusal : {EACCES, EPERM, EROFS, ETXTBSY, EAGAIN, EBUSY}) {
+    SCOPED_TRACE(std::strerror(refusal));
+    FakeFileSystem fileSystem;
+    fileSystem.callers().bytes = callerLog(3);
+    fileSystem.failOpen(Access::readWrite, refusal);
+    fileSystem.failOpen(Access::writeOnly, refusal);
+    CallersFile callers(fileSystem);
+
+    callers.open();
+    EXPECT_EQ(fileSystem.openAttempts(),
+              (std::vector{Access::readWrite, Access::writeOnly, Access::readOnly}));
+    EXPECT_EQ(callers.recordCount(), 3);
+    callers.fetch(2);
+    EXPECT_EQ(callers.recordText(), callerRecord(2));
+  }
+}
+
+TEST(CallersFileOpen, OtherRefusalsAreNotRetriedWithLessAccess) {
+  FakeFileSystem fileSystem;
+  fileSystem.callers();
+  fileSystem.failOpen(Access::readWrite, EISDIR);
+  CallersFile callers(fileSystem);
+
+  expectFailure([&] { callers.open(); }, message::kPathFileAccessError, site::kFileOpen);
+  EXPECT_EQ(fileSystem.openAttempts(), std::vector{Access::readWrite});
+}
+
+TEST(CallersFileOpen, WriteOnlyLogOpensButCannotBeRead) {
+  FakeFileSystem fileSystem;
+  fileSystem.callers().bytes = callerLog(2);
+  fileSystem.failOpen(Access::readWrite, EACCES);
+  CallersFile callers(fileSystem);
+
+  callers.open();
+  EXPECT_EQ(callers.recordCount(), 2);
+  expectFailure([&] { callers.fetch(2); }, message::kPathFileAccessError, site::kFileFetch);
+}
+
+TEST(CallersFileOpen, MissingLogIsCreatedEmptyThenOpenedInTheSameOrder) {
+  FakeFileSystem fileSystem;
+  fileSystem.failOpen(Access::readWrite, EACCES);
+  CallersFile callers(fileSystem);
+
+  callers.open();
+  EXPECT_TRUE(fileSystem.exists(fileSystem.callersPath()));
+  EXPECT_EQ(fileSystem.callers().bytes, "");
+  EXPECT_EQ(fileSystem.calls(Call::createEmpty), 1);
+  EXPECT_EQ(fileSystem.openAttempts(), (std::vector{Access::readWrite, Access::writeOnly,
+                                                    Access::readWrite, Access::writeOnly}));
+  EXPECT_EQ(fileSystem.openHandles(), 1u) << "the handle of the create is closed";
+  EXPECT_EQ(callers.recordCount(), 0);
+}
+
+TEST(CallersFileOpen, StartsWithAnEmptyRecordAndClosesAnyEarlierOpen) {
+  FakeFileSystem fileSystem;
+  fileSystem.callers().bytes = callerLog(5);
+  CallersFile callers(fileSystem);
+  callers.close();
+  EXPECT_EQ(fileSystem.closes(), 0);
+
+  callers.open();
+  callers.fetch(5);
+  fileSystem.callers().bytes = callerLog(7, 10);
+  callers.open();
+  EXPECT_EQ(fileSystem.openHandles(), 1u);
+  EXPECT_EQ(callers.recordCount(), 8);
+  EXPECT_EQ(callers.recordText(), kNuls);
+  EXPECT_FALSE(callers.atEnd());
+
+  callers.close();
+  callers.close();
+  EXPECT_FALSE(callers.isOpen());
+  EXPECT_EQ(fileSystem.openHandles(), 0u);
+  EXPECT_EQ(fileSystem.closes(), 2);
+}
+
+TEST(CallersFileOpen, AnythingButARegularFileIsClosedAndRefused) {
+  FakeFileSystem fileSystem;
+  fileSystem.callers().regular = false;
+  CallersFile callers(fileSystem);
+
+  expectFailure([&] { callers.open(); }, message::kPathFileAccessError, site::kFileOpen);
+  EXPECT_FALSE(callers.isOpen());
+  EXPECT_EQ(fileSystem.openHandles(), 0u);
+}
+
+TEST(CallersFileOpen, OutOfMemoryForTheRecordBuffer) {
+  FakeFileSystem fileSystem;
+  fileSystem.callers();
+  fileSystem.failAllocation();
+  CallersFile callers(fileSystem);
+
+  expectFailure([&] { callers.open(); }, message::kOutOfMemory, site::kMemory);
+  EXPECT_EQ(fileSystem.openHandles(), 0u);
+}
+
+struct Refusal {
+  Call call;
+  int error;
+  const char* message;
+};
+
+TEST(CallersFileFailures, EachRefusalOfTheHostGivesItsMessage) {
+  using namespace message;
+  const Refusal refusals[] = {
+      {Call::currentDirectory, ENOENT, kPathNotFound},
+      {Call::currentDirectory, EACCES, kPathFileAccessError},
+      {Call::openExisting, ENOENT, kPathNotFound},  // a dangling link: the create finds it
+      {Call::openExisting, ENOTDIR, kPathNotFound},
+      {Call::openExisting, ENAMETOOLONG, kPathNotFound},
+      {Call::openExisting, ELOOP, kPathNotFound},
+      {Call::openExisting, EACCES, kPathFileAccessError},
+      {Call::openExisting, EPERM, kPathFileAccessError},
+      {Call::openExisting, EAGAIN, kPermissionDenied},
+      {Call::openExisting, EBUSY, kPermissionDenied},
+      {Call::openExisting, ETXTBSY, kPermissionDenied},
+      {Call::openExisting, EROFS, kPermissionDenied},
+      {Call::openExisting, EISDIR, kPathFileAccessError},
+      {Call::openExisting, EMFILE, kPathFileAccessError},
+      {Call::openExisting, ENFILE, kPathFileAccessError},
+      {Call::openExisting, ENXIO, kPathFileAccessError},
+      {Call::openExisting, EIO, kDeviceIoError},
+      {Call::openExisting, ENOMEDIUM, kDiskNotReady},
+      {Call::openExisting, EMEDIUMTYPE, kDiskMediaError},
+      {Call::openExisting, ENOMEM, kOutOfMemory},
+      {Call::createEmpty, ENOSPC, kTooManyFiles},
+      {Call::createEmpty, EDQUOT, kTooManyFiles},
+      {Call::createEmpty, EACCES, kPathFileAccessError},
+      {Call::createEmpty, EROFS, kPermissionDenied},
+      {Call::createEmpty, ENOENT, kPathNotFound},
+      {Call::createEmpty, EIO, kDeviceIoError},
+      {Call::createEmpty, ENOMEDIUM, kDiskNotReady},
+      {Call::regularFile, EIO, kDeviceIoError},
+      {Call::length, EIO, kDeviceIoError},
+      {Call::length, EOVERFLOW, kPathFileAccessError},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(refusal.call)) + " " +
+                 std::strerror(refusal.error));
+    FakeFileSystem fileSystem;
+    if (refusal.call != Call::createEmpty) fileSystem.callers().bytes = callerLog(2);
+    fileSystem.fail(refusal.call, refusal.error);
+    CallersFile callers(fileSystem);
+
+    const std::uint32_t address =
+        refusal.call == Call::length ? site::kFileLength : site::kFileOpen;
+    expectFailure([&] { callers.open(); }, refusal.message, address);
+    EXPECT_FALSE(callers.isOpen());
+    EXPECT_EQ(fileSystem.openHandles(), 0u);
+  }
+}
+
+TEST(CallersFileFailures, EachRefusalOfAReadGivesItsMessage) {
+  using namespace message;
+  const std::pair<int, const char*> refusals[] = {
+      {EAGAIN, kPermissionDenied},    {EBUSY, kPermissionDenied},     {EBADF, kPathFileAccessError},
+      {EACCES, kPathFileAccessError}, {EISDIR, kPathFileAccessError}, {EINVAL, kBadRecordNumber},
+      {ESPIPE, kBadRecordNumber},     {EOVERFLOW, kBadRecordNumber},  {EIO, kDeviceIoError},
+      {ENOMEDIUM, kDiskNotReady},     {EMEDIUMTYPE, kDiskMediaError},
+  };
+  for (const auto& [error, message] : refusals) {
+    SCOPED_TRACE(std::strerror(error));
+    FakeFileSystem fileSystem;
+    fileSystem.callers().bytes = callerLog(2);
+    CallersFile callers(fileSystem);
+    callers.open();
+    fileSystem.fail(Call::readAt, error);
+
+    expectFailure([&] { callers.fetch(2); }, message, site::kFileFetch);
+  }
+}
+
+TEST(CallersFileFetch, RecordNumbersBelowOneOrBeyondAnyOffsetAreBad) {
+  FakeFileSystem fileSystem;
+  fileSystem.callers().bytes = callerLog(2);
+  CallersFile callers(fileSystem);
+  callers.open();
+
+  for (const RecordNumber number :
+       {RecordNumber{0}, RecordNumber{-1}, std::numeric_limits<RecordNumber>::min(),
+        CallersFile::kLastRecordNumber + 1, std::numeric_limits<RecordNumber>::max()}) {
+    SCOPED_TRACE(number);
+    expectFailure([&] { callers.fetch(number); }, message::kBadRecordNumber, site::kFileFetch);
+  }
+  EXPECT_EQ(fileSystem.calls(Call::readAt), 0);
+
+  callers.fetch(CallersFile::kLastRecordNumber);
+  EXPECT_EQ(callers.recordText(), kNuls);
+  EXPECT_TRUE(callers.atEnd());
+}
+
+TEST(CallersFileFetch, DescendingScanReadsOneBlockAtATimeInConstantMemory) {
+  const RecordNumber count = 3 * CallersFile::kBlockRecords + 5;
+  FakeFileSystem fileSystem;
+  fileSystem.callers().bytes = callerLog(count, 17);
+  CallersFile callers(fileSystem);
+  callers.open();
+  ASSERT_EQ(callers.recordCount(), count + 1);
+
+  callers.fetch(count + 1);
+  EXPECT_EQ(callers.lastReadLength(), 17u);
+  for (RecordNumber number = count; number >= 1; --number) {
+    callers.fetch(number);
+    ASSERT_EQ(callers.recordText(), callerRecord(number)) << number;
+    ASSERT_FALSE(callers.atEnd());
+  }
+  EXPECT_EQ(fileSystem.calls(Call::readAt), 4);
+  EXPECT_EQ(fileSystem.bytesRead(), fileSystem.callers().bytes.size()) << "each byte read once";
+
+  FakeFileSystem small;
+  small.callers().bytes = callerLog(1);
+  CallersFile smallCallers(small);
+  smallCallers.open();
+  EXPECT_EQ(small.largestAllocation(), fileSystem.largestAllocation());
+}
+
+TEST(CallersFileFetch, PageOfTheBrowserSeesTheLogAsItIsAfterForgetBuffer) {
+  FakeFileSystem fileSystem;
+  fileSystem.callers().bytes = callerLog(100);
+  CallersFile callers(fileSystem);
+  callers.open();
+  callers.fetch(100);
+
+  // The host appends two records and a third is rewritten in place.
+  fileSystem.callers().bytes += callerRecord(500) + callerRecord(501);
+  fileSystem.callers().bytes.replace(49 * kRecordLength, kRecordLength, callerRecord(777));
+  callers.fetch(50);
+  EXPECT_EQ(callers.recordText(), callerRecord(50)) << "still the block read before";
+
+  callers.forgetBuffer();
+  const int readsBefore = fileSystem.calls(Call::readAt);
+  for (RecordNumber number = 102; number > 102 - 23; --number)
+    callers.fetch(number);
+  EXPECT_EQ(fileSystem.calls(Call::readAt) - readsBefore, 1);
+  callers.fetch(102);
+  EXPECT_EQ(callers.recordText(), callerRecord(501));
+  callers.fetch(50);
+  EXPECT_EQ(callers.recordText(), callerRecord(777));
+}
+
+TEST(CallersFileFetch, ShrunkLogReadsWhatIsLeft) {
+  FakeFileSystem fileSystem;
+  fileSystem.callers().bytes = callerLog(10);
+  CallersFile callers(fileSystem);
+  callers.open();
+  fileSystem.callers().bytes = callerLog(3, 32);
+
+  callers.fetch(10);
+  EXPECT_EQ(callers.lastReadLength(), 0u);
+  EXPECT_TRUE(callers.atEnd());
+  EXPECT_EQ(callers.recordText(), kNuls);
+  callers.fetch(4);
+  EXPECT_EQ(callers.lastReadLength(), 32u);
+  EXPECT_EQ(callers.recordText(), callerRecord(4).substr(0, 32) + std::string(32, '\0'));
+  callers.fetch(3);
+  EXPECT_EQ(callers.recordText(), callerRecord(3));
+}
+
+TEST(CallersFileFetch, BadSectorFailsOnlyTheRecordsOnIt) {
+  FakeFileSystem fileSystem;
+  fileSystem.callers().bytes = callerLog(100);
+  fileSystem.badBytes(49 * kRecordLength + 10, 49 * kRecordLength + 11);  // inside record 50
+  CallersFile callers(fileSystem);
+  callers.open();
+
+  callers.fetch(100);
+  EXPECT_EQ(callers.recordText(), callerRecord(100));
+  callers.fetch(51);
+  EXPECT_EQ(callers.recordText(), callerRecord(51));
+  expectFailure([&] { callers.fetch(50); }, message::kDeviceIoError, site::kFileFetch);
+}
+
+}  // namespace
+}  // namespace qm

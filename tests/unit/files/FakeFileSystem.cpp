@@ -1,0 +1,121 @@
+#include "FakeFileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace qm::test {
+
+FakeFileSystem::FakeFileSystem(std::string directory) : directory_(std::move(directory)) {}
+
+int FakeFileSystem::calls(Call call) const {
+  const auto found = calls_.find(call);
+  return found == calls_.end() ? 0 : found->second;
+}
+
+bool FakeFileSystem::injected(Call call, int& error) {
+  ++calls_[call];
+  const auto found = failures_.find(call);
+  if (found == failures_.end()) return false;
+  error = found->second;
+  return true;
+}
+
+const FakeFileSystem::Handle* FakeFileSystem::find(int handle, int& error) const {
+  const auto found = handles_.find(handle);
+  if (found != handles_.end()) return &found->second;
+  error = EBADF;
+  return nullptr;
+}
+
+int FakeFileSystem::newHandle(const std::string& path, Access access) {
+  handles_[nextHandle_] = {path, access};
+  return nextHandle_++;
+}
+
+bool FakeFileSystem::currentDirectory(std::string& directory, int& error) {
+  if (injected(Call::currentDirectory, error)) return false;
+  directory = directory_;
+  return true;
+}
+
+int FakeFileSystem::openExisting(const std::string& path, Access access, int& error) {
+  openAttempts_.push_back(access);
+  if (injected(Call::openExisting, error)) return -1;
+  if (const auto refused = openFailures_.find(access); refused != openFailures_.end()) {
+    error = refused->second;
+    return -1;
+  }
+  if (!exists(path)) {
+    error = ENOENT;
+    return -1;
+  }
+  return newHandle(path, access);
+}
+
+int FakeFileSystem::createEmpty(const std::string& path, int& error) {
+  if (injected(Call::createEmpty, error)) return -1;
+  if (exists(path)) {
+    error = EEXIST;
+    return -1;
+  }
+  files_[path] = File{};
+  return newHandle(path, Access::writeOnly);
+}
+
+bool FakeFileSystem::regularFile(int handle, bool& regular, int& error) {
+  if (injected(Call::regularFile, error)) return false;
+  const Handle* open = find(handle, error);
+  if (open == nullptr) return false;
+  regular = files_.at(open->path).regular;
+  return true;
+}
+
+bool FakeFileSystem::length(int handle, std::uint64_t& bytes, int& error) {
+  if (injected(Call::length, error)) return false;
+  const Handle* open = find(handle, error);
+  if (open == nullptr) return false;
+  bytes = files_.at(open->path).bytes.size();
+  return true;
+}
+
+std::int64_t FakeFileSystem::readAt(int handle, std::uint64_t offset, std::byte* into,
+                                    std::size_t count, int& error) {
+  if (injected(Call::readAt, error)) return -1;
+  const Handle* open = find(handle, error);
+  if (open == nullptr) return -1;
+  if (open->access == Access::writeOnly) {
+    error = EBADF;
+    return -1;
+  }
+  constexpr auto kLastOffset = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (offset > kLastOffset || count > kLastOffset - offset) {
+    error = EINVAL;
+    return -1;
+  }
+  if (offset < badBytes_.second && offset + count > badBytes_.first) {
+    error = EIO;
+    return -1;
+  }
+  const std::string& bytes = files_.at(open->path).bytes;
+  if (offset >= bytes.size()) return 0;
+  const std::size_t got = std::min<std::uint64_t>(count, bytes.size() - offset);
+  std::memcpy(into, bytes.data() + offset, got);
+  bytesRead_ += got;
+  return static_cast<std::int64_t>(got);
+}
+
+void FakeFileSystem::close(int handle) {
+  ++closes_;
+  handles_.erase(handle);
+}
+
+std::unique_ptr<std::byte[]> FakeFileSystem::allocate(std::size_t bytes) {
+  largestAllocation_ = std::max(largestAllocation_, bytes);
+  if (allocationFails_) return nullptr;
+  return std::unique_ptr<std::byte[]>(new (std::nothrow) std::byte[bytes]);
+}
+
+}  // namespace qm::test

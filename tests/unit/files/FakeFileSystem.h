@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/FileSystem.h"
+
+namespace qm::test {
+
+// Files in memory behind the file-system seam. Any call can be made to fail with an errno
+// value, and every call is counted. Handles behave as POSIX ones do: a write-only handle
+// cannot be read.
+class FakeFileSystem : public FileSystem {
+ public:
+  enum class Call { currentDirectory, openExisting, createEmpty, regularFile, length, readAt };
+
+  struct File {
+    std::string bytes;
+    bool regular = true;
+  };
+
+  explicit FakeFileSystem(std::string directory = "/host/rbbs");
+
+  std::string callersPath() const { return directory_ + "/CALLERS"; }
+  // The callers log, created when missing.
+  File& callers() { return files_[callersPath()]; }
+  bool exists(const std::string& path) const { return files_.count(path) != 0; }
+  void removeCallers() { files_.erase(callersPath()); }
+
+  // Every later `call` fails with `error`; for openExisting, with every kind of access.
+  void fail(Call call, int error) { failures_[call] = error; }
+  // Every later openExisting with `access` fails with `error`.
+  void failOpen(Access access, int error) { openFailures_[access] = error; }
+  // Reads that touch bytes [first, last) fail with EIO, as a bad sector would.
+  void badBytes(std::uint64_t first, std::uint64_t last) { badBytes_ = {first, last}; }
+  void failAllocation() { allocationFails_ = true; }
+
+  int calls(Call call) const;
+  const std::vector<Access>& openAttempts() const { return openAttempts_; }
+  std::size_t openHandles() const { return handles_.size(); }
+  int closes() const { return closes_; }
+  std::size_t largestAllocation() const { return largestAllocation_; }
+  std::uint64_t bytesRead() const { return bytesRead_; }
+
+  bool currentDirectory(std::string& directory, int& error) override;
+  int openExisting(const std::string& path, Access access, int& error) override;
+  int createEmpty(const std::string& path, int& error) override;
+  bool regularFile(int handle, bool& regular, int& error) override;
+  bool length(int handle, std::uint64_t& bytes, int& error) override;
+  std::int64_t readAt(int handle, std::uint64_t offset, std::byte* into, std::size_t count,
+                      int& error) override;
+  void close(int handle) override;
+  std::unique_ptr<std::byte[]> allocate(std::size_t bytes) override;
+
+ private:
+  struct Handle {
+    std::string path;
+    Access access;
+  };
+
+  bool injected(Call call, int& error);
+  const Handle* find(int handle, int& error) const;
+  int newHandle(const std::string& path, Access access);
+
+  std::string directory_;
+  std::map<std::string, File> files_;
+  std::map<int, Handle> handles_;
+  int nextHandle_ = 3;
+
+  std::map<Call, int> failures_;
+  std::map<Access, int> openFailures_;
+  std::pair<std::uint64_t, std::uint64_t> badBytes_{0, 0};
+  bool allocationFails_ = false;
+
+  std::map<Call, int> calls_;
+  std::vector<Access> openAttempts_;
+  int closes_ = 0;
+  std::size_t largestAllocation_ = 0;
+  std::uint64_t bytesRead_ = 0;
+};
+
+}  // namespace qm::test

@@ -1,0 +1,211 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "CallerRecords.h"
+#include "app/CallersFile.h"
+#include "app/PosixFileSystem.h"
+#include "console/Failure.h"
+
+namespace qm {
+namespace {
+
+using test::callerLog;
+using test::callerRecord;
+
+const std::string kNuls(kRecordLength, '\0');
+
+// Each test runs in a fresh temporary directory, made current; the earlier current directory
+// comes back afterwards, even when the test removed the temporary one.
+class PosixCallersFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(previous_, 0);
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarrymark-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(::chdir(directory_.c_str()), 0);
+  }
+
+  void TearDown() override {
+    callers_.close();
+    EXPECT_EQ(::fchdir(previous_), 0);
+    ::close(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+
+  static void writeCallers(const std::string& bytes) {
+    std::ofstream(kCallersFileName, std::ios::binary) << bytes;
+  }
+
+  static std::string readCallers() {
+    std::ifstream file(kCallersFileName, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
+  void expectOpenFails(const char* message) {
+    try {
+      callers_.open();
+      ADD_FAILURE() << "no failure, expected \"" << message << "\"";
+    } catch (const ProgramFailure& failure) {
+      EXPECT_STREQ(failure.what(), message);
+      EXPECT_EQ(failure.address(), site::kFileOpen);
+    }
+    EXPECT_FALSE(callers_.isOpen());
+  }
+
+  std::filesystem::path directory_;
+  PosixFileSystem fileSystem_;
+  CallersFile callers_{fileSystem_};
+
+ private:
+  int previous_ = -1;
+};
+
+TEST_F(PosixCallersFile, CountsWholeRecordsAPartialLastOneIncluded) {
+  const std::pair<std::size_t, RecordNumber> lengths[] = {{0, 0},  {1, 1},   {63, 1}, {64, 1},
+                                                          {65, 2}, {100, 2}, {128, 2}};
+  for (const auto& [length, count] : lengths) {
+    SCOPED_TRACE(length);
+    writeCallers(callerLog(0, 0) + std::string(length, 'x'));
+    callers_.open();
+    EXPECT_EQ(callers_.recordCount(), count);
+    EXPECT_EQ(callers_.recordText(), kNuls);
+    EXPECT_FALSE(callers_.atEnd());
+  }
+}
+
+TEST_F(PosixCallersFile, FetchesByNumberPadsAPartialRecordAndReadsNothingPastTheEnd) {
+  writeCallers(callerLog(1, 36));
+  callers_.open();
+
+  callers_.fetch(2);
+  EXPECT_EQ(callers_.recordText(), callerRecord(2).substr(0, 36) + std::string(28, '\0'));
+  EXPECT_EQ(callers_.lastReadLength(), 36u);
+  EXPECT_TRUE(callers_.atEnd());
+
+  callers_.fetch(3);
+  EXPECT_EQ(callers_.recordText(), kNuls);
+  EXPECT_EQ(callers_.lastReadLength(), 0u);
+  EXPECT_TRUE(callers_.atEnd());
+
+  callers_.fetch(1);
+  EXPECT_EQ(callers_.recordText(), callerRecord(1));
+  EXPECT_EQ(callers_.lastReadLength(), 64u);
+  EXPECT_FALSE(callers_.atEnd());
+}
+
+TEST_F(PosixCallersFile, MissingLogIsCreatedEmptyAndLeftBehind) {
+  const mode_t mask = ::umask(022);
+  callers_.open();
+  callers_.close();
+  ::umask(mask);
+
+  struct stat status {};
+  ASSERT_EQ(::stat(kCallersFileName, &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_size, 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+  EXPECT_EQ(callers_.recordCount(), 0);
+}
+
+TEST_F(PosixCallersFile, ReadOnlyLogIsOpenedForReading) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
+  writeCallers(callerLog(2));
+  ASSERT_EQ(::chmod(kCallersFileName, 0444), 0);
+
+  callers_.open();
+  callers_.fetch(2);
+  EXPECT_EQ(callers_.recordText(), callerRecord(2));
+}
+
+TEST_F(PosixCallersFile, DirectoryNamedCallersIsAnAccessError) {
+  ASSERT_EQ(::mkdir(kCallersFileName, 0755), 0);
+  expectOpenFails(message::kPathFileAccessError);
+}
+
+TEST_F(PosixCallersFile, FifoNamedCallersIsRefusedWithoutWaitingForAWriter) {
+  ASSERT_EQ(::mkfifo(kCallersFileName, 0644), 0);
+  expectOpenFails(message::kPathFileAccessError);
+
+  // Opened alone, reading only or writing only would wait for the other end.
+  int error = 0;
+  const int reading =
+      fileSystem_.openExisting(kCallersFileName, FileSystem::Access::readOnly, error);
+  EXPECT_GE(reading, 0);
+  fileSystem_.close(reading);
+  EXPECT_EQ(fileSystem_.openExisting(kCallersFileName, FileSystem::Access::writeOnly, error), -1);
+  EXPECT_EQ(error, ENXIO);
+}
+
+TEST_F(PosixCallersFile, RemovedCurrentDirectoryIsPathNotFound) {
+  const std::filesystem::path removed = directory_ / "removed";
+  ASSERT_EQ(::mkdir(removed.c_str(), 0755), 0);
+  ASSERT_EQ(::chdir(removed.c_str()), 0);
+  ASSERT_EQ(::rmdir(removed.c_str()), 0);
+  expectOpenFails(message::kPathNotFound);
+}
+
+TEST_F(PosixCallersFile, LogOverFourGibibytesKeepsEveryRecord) {
+  constexpr std::uint64_t kFourGibibytes = std::uint64_t{1} << 32;
+  const std::string tail = "ok";
+  {
+    const int file = ::open(kCallersFileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    const std::string last = callerRecord(999);
+    ASSERT_EQ(::pwrite(file, last.data(), last.size(), kFourGibibytes + 64), 64);
+    ASSERT_EQ(::pwrite(file, tail.data(), tail.size(), kFourGibibytes + 128), 2);
+    ::close(file);
+  }
+  const RecordNumber count = kFourGibibytes / 64 + 3;
+
+  callers_.open();
+  ASSERT_EQ(callers_.recordCount(), count);
+  callers_.fetch(count);
+  EXPECT_EQ(callers_.recordText(), tail + std::string(62, '\0'));
+  EXPECT_TRUE(callers_.atEnd());
+  callers_.fetch(count - 1);
+  EXPECT_EQ(callers_.recordText(), callerRecord(999));
+  callers_.fetch(1);
+  EXPECT_EQ(callers_.recordText(), kNuls);
+  EXPECT_FALSE(callers_.atEnd());
+}
+
+TEST_F(PosixCallersFile, LogIsNeverChanged) {
+  const std::string log = callerLog(5, 20);
+  writeCallers(log);
+  const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 123'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, kCallersFileName, past, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(kCallersFileName, &before), 0);
+
+  for (int round = 0; round < 2; ++round) {
+    callers_.open();
+    for (RecordNumber number = callers_.recordCount() + 1; number >= 1; --number) {
+      callers_.fetch(number);
+    }
+  }
+  callers_.close();
+
+  struct stat after {};
+  ASSERT_EQ(::stat(kCallersFileName, &after), 0);
+  EXPECT_EQ(readCallers(), log);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+}
+
+}  // namespace
+}  // namespace qm

@@ -9,8 +9,14 @@ namespace qm {
 namespace {
 
 constexpr auto kFrameInterval = std::chrono::milliseconds(33);
-// Reading the clock after every print would cost more than the print; every so many will do.
-constexpr unsigned kOutputsPerClockCheck = 64;
+// While the program prints fast, reading the clock after every output would cost as much as the
+// output itself. So the clock is read every so many outputs: that number doubles while reads come
+// less than a millisecond apart, and falls back to 1 as soon as printing slows down, so that a
+// slow printer still presents on time. The cap bounds how late the first present after a
+// slowdown can be.
+constexpr auto kShortClockCheckGap = std::chrono::milliseconds(1);
+constexpr auto kLongClockCheckGap = std::chrono::milliseconds(4);
+constexpr unsigned kMostOutputsPerClockCheck = 64;
 
 [[noreturn]] void illegalFunctionCall(std::uint32_t site) {
   throw ProgramFailure(message::kIllegalFunctionCall, site);
@@ -59,6 +65,7 @@ void Console::printNumber(double value) {
 void Console::tab(int column) {
   if (column < 1 || column > kScreenColumns) illegalFunctionCall(site::kTab);
   tabToColumn(screen_, column);
+  afterOutput();
 }
 
 std::string Console::repeatChar(int count, int code) {
@@ -66,9 +73,13 @@ std::string Console::repeatChar(int count, int code) {
   return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
 }
 
-std::string Console::chr(int code) { return repeatChar(1, code); }
+std::string Console::chr(int code) {
+  return repeatChar(1, code);
+}
 
-KeyValue Console::pollKey() { return terminal_.readKey(); }
+KeyValue Console::pollKey() {
+  return terminal_.readKey();
+}
 
 KeyValue Console::waitKey() {
   for (;;) {
@@ -79,14 +90,18 @@ KeyValue Console::waitKey() {
   }
 }
 
-void Console::discardTypeahead() { terminal_.discardTypeahead(); }
+void Console::discardTypeahead() {
+  terminal_.discardTypeahead();
+}
 
 void Console::pause(std::chrono::milliseconds duration) {
   present();
   terminal_.pause(duration);
 }
 
-void Console::beep() { screen_.ringBell(); }
+void Console::beep() {
+  screen_.ringBell();
+}
 
 std::string Console::readLine() {
   LineEditor editor(screen_, [this] { return waitKey(); });
@@ -96,13 +111,26 @@ std::string Console::readLine() {
 void Console::present() {
   terminal_.present(screen_);
   lastPresent_ = terminal_.now();
+  lastClockCheck_ = lastPresent_;
   outputsSinceClockCheck_ = 0;
 }
 
 void Console::afterOutput() {
-  if (++outputsSinceClockCheck_ < kOutputsPerClockCheck) return;
+  if (++outputsSinceClockCheck_ < outputsPerClockCheck_) return;
   outputsSinceClockCheck_ = 0;
-  if (terminal_.now() - lastPresent_ >= kFrameInterval) present();
+  const Terminal::Clock::time_point now = terminal_.now();
+  adaptClockChecks(now - lastClockCheck_);
+  lastClockCheck_ = now;
+  if (now - lastPresent_ >= kFrameInterval) present();
+}
+
+void Console::adaptClockChecks(Terminal::Clock::duration sinceLastCheck) {
+  if (sinceLastCheck > kLongClockCheckGap) {
+    outputsPerClockCheck_ = 1;
+  } else if (sinceLastCheck < kShortClockCheckGap &&
+             outputsPerClockCheck_ < kMostOutputsPerClockCheck) {
+    outputsPerClockCheck_ *= 2;
+  }
 }
 
 }  // namespace qm

@@ -49,10 +49,13 @@ public:
 
 private:
   void afterOutput();
+  void adaptClockChecks(Terminal::Clock::duration sinceLastCheck);
 
   Terminal& terminal_;
   Screen screen_;
+  unsigned outputsPerClockCheck_ = 1;
   unsigned outputsSinceClockCheck_ = 0;
+  Terminal::Clock::time_point lastClockCheck_{};
   Terminal::Clock::time_point lastPresent_{};
 };
 

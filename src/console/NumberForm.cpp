@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -22,10 +21,12 @@ std::string signed_(bool negative, std::string_view digits) {
 }
 
 std::string wholeNumber(bool negative, double magnitude) {
-  char digits[24];
-  const auto result =
-      std::to_chars(digits, digits + sizeof digits, static_cast<long long>(magnitude));
-  return signed_(negative, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  char text[24];
+  text[0] = negative ? '-' : ' ';
+  char* end =
+      std::to_chars(text + 1, text + sizeof text - 1, static_cast<long long>(magnitude)).ptr;
+  *end++ = ' ';
+  return std::string(text, end);
 }
 
 std::string exponentForm(bool negative, std::string_view digits, int exponent) {
@@ -75,19 +76,26 @@ std::string formatNumber(double value) {
   }
 
   // 16 significant digits, rounded, as d.ddddddddddddddde+XX.
-  char scientific[40];
-  std::snprintf(scientific, sizeof scientific, "%.*e", kSignificantDigits - 1, magnitude);
-  const std::string_view text(scientific);
+  char scientific[32];
+  const auto written = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                     std::chars_format::scientific, kSignificantDigits - 1);
+  const std::string_view text(scientific, static_cast<std::size_t>(written.ptr - scientific));
   const std::size_t exponentMark = text.find('e');
   std::string digits;
   digits += text[0];
   digits += text.substr(2, exponentMark - 2);
-  const int exponent = std::atoi(scientific + exponentMark + 1);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
+  int exponent = 0;
+  const char* exponentText = text.data() + exponentMark + 1;
+  if (*exponentText == '+') ++exponentText;
+  std::from_chars(exponentText, written.ptr, exponent);
 
+  // The fixed form is kept while it needs no more than 16 digits, zeros after the point
+  // included: 1D+16 and 1D-17 are the first values that take the exponent form.
   const int digitsAfterPoint = static_cast<int>(digits.size()) - 1 - exponent;
-  const bool fitsFixed = exponent < kSignificantDigits &&
-                         (exponent >= 0 || digitsAfterPoint <= kSignificantDigits);
+  const bool fitsFixed =
+      exponent < kSignificantDigits && (exponent >= 0 || digitsAfterPoint <= kSignificantDigits);
   return fitsFixed ? fixedForm(negative, digits, exponent)
                    : exponentForm(negative, digits, exponent);
 }

@@ -1,8 +1,8 @@
 #include "console/Printer.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "console/NumberForm.h"
 
@@ -31,74 +31,123 @@ constexpr std::array<bool, 256> makeActingBytes() {
 
 constexpr std::array<bool, 256> kActingBytes = makeActingBytes();
 
-bool onStatusRow(const Screen& screen) { return screen.row() == kStatusRow; }
-int effectiveColumn(const Screen& screen) { return std::min(screen.column(), kScreenColumns); }
+// Only bytes below 32 can act, so eight bytes at a time can be passed over while none is.
+bool anyByteBelow32(const std::uint8_t* eightBytes) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  std::uint64_t word;
+  std::memcpy(&word, eightBytes, sizeof word);
+  return ((word - 32 * kEachByte) & ~word & (0x80 * kEachByte)) != 0;
+}
 
+// The end of the run of bytes from `position` that only show their glyphs.
+std::size_t endOfGlyphRun(const std::uint8_t* bytes, std::size_t position, std::size_t size) {
+  while (position < size) {
+    if (size - position >= 8 && !anyByteBelow32(bytes + position)) {
+      position += 8;
+    } else if (kActingBytes[bytes[position]]) {
+      break;
+    } else {
+      ++position;
+    }
+  }
+  return position;
+}
+
+bool insideWindow(const Screen& screen) {
+  return screen.row() <= kWindowRows;
+}
+
+// From column 80 (or a pending wrap) to column 1 of the next row, if that row is in the window.
+// Row 25 and the window's last row have no next row: the cursor stays.
 void cursorRight(Screen& screen) {
-  const int column = effectiveColumn(screen);
-  if (column < kScreenColumns) {
-    screen.moveTo(screen.row(), column + 1);
-  } else if (screen.row() < kWindowRows) {
-    screen.moveTo(screen.row() + 1, 1);
-  } else {
-    screen.moveTo(screen.row(), column);
+  const int row = screen.row();
+  if (screen.column() < kScreenColumns) {
+    screen.moveTo(row, screen.column() + 1);
+  } else if (row < kWindowRows) {
+    screen.moveTo(row + 1, 1);
   }
 }
 
 void cursorLeft(Screen& screen) {
-  const int column = effectiveColumn(screen);
-  if (column > 1) {
-    screen.moveTo(screen.row(), column - 1);
-  } else if (!onStatusRow(screen) && screen.row() > 1) {
-    screen.moveTo(screen.row() - 1, kScreenColumns);
+  const int row = screen.row();
+  if (screen.column() > 1) {
+    screen.moveTo(row, screen.column() - 1);
+  } else if (insideWindow(screen) && row > 1) {
+    screen.moveTo(row - 1, kScreenColumns);
   }
 }
 
 void cursorUp(Screen& screen) {
-  const int row = screen.row();
-  screen.moveTo(!onStatusRow(screen) && row > 1 ? row - 1 : row, effectiveColumn(screen));
+  if (insideWindow(screen) && screen.row() > 1) screen.moveTo(screen.row() - 1, screen.column());
 }
 
 void cursorDown(Screen& screen) {
-  const int row = screen.row();
-  screen.moveTo(row < kWindowRows ? row + 1 : row, effectiveColumn(screen));
+  if (screen.row() < kWindowRows) screen.moveTo(screen.row() + 1, screen.column());
 }
 
-// Spaces up to the next of columns 9, 17, ..., 81, at least one.
+// Spaces up to the next of columns 9, 17, ..., 81, at least one; from a pending wrap, on the
+// next row.
 void tabStop(Screen& screen) {
-  do {
-    screen.putCharacter(' ');
-  } while ((screen.column() - 1) % 8 != 0);
+  if (screen.wrapPending()) screen.newLine();
+  constexpr int kTabWidth = 8;
+  screen.putBlanks(static_cast<std::size_t>(kTabWidth - (screen.column() - 1) % kTabWidth));
+}
+
+// A string too long for the rest of the row starts on the next one. At a pending wrap that new
+// line is the wrap itself, which the first character written resolves; a control byte in front
+// acts from the pending position instead (so a CR or LF gives one new line, not two).
+void startLongString(Screen& screen, std::string_view text) {
+  const int column = screen.column();
+  const auto rest = static_cast<std::size_t>(Screen::kPendingWrapColumn - column);
+  if (text.size() > rest && column != 1 && !screen.wrapPending()) screen.newLine();
 }
 
 void actOn(Screen& screen, std::uint8_t byte) {
   switch (byte) {
-    case kBell: screen.ringBell(); break;
-    case kTabByte: tabStop(screen); break;
+    case kBell:
+      screen.ringBell();
+      break;
+    case kTabByte:
+      tabStop(screen);
+      break;
     case kLineFeed:
-    case kCarriageReturn: screen.newLine(); break;
-    case kHome: screen.moveTo(1, 1); break;
-    case kFormFeed: screen.clear(); break;
-    case kCursorRight: cursorRight(screen); break;
-    case kCursorLeft: cursorLeft(screen); break;
-    case kCursorUp: cursorUp(screen); break;
-    case kCursorDown: cursorDown(screen); break;
-    default: screen.putCharacter(byte); break;
+    case kCarriageReturn:
+      screen.newLine();
+      break;
+    case kHome:
+      screen.moveTo(1, 1);
+      break;
+    case kFormFeed:
+      screen.clear();
+      break;
+    case kCursorRight:
+      cursorRight(screen);
+      break;
+    case kCursorLeft:
+      cursorLeft(screen);
+      break;
+    case kCursorUp:
+      cursorUp(screen);
+      break;
+    case kCursorDown:
+      cursorDown(screen);
+      break;
+    default:
+      screen.putCharacter(byte);
+      break;
   }
 }
 
 }  // namespace
 
 void printText(Screen& screen, std::string_view text) {
-  const auto rest = static_cast<std::size_t>(Screen::kPendingWrapColumn - screen.column());
-  if (text.size() > rest && screen.column() != 1) screen.newLine();
+  startLongString(screen, text);
 
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   std::size_t position = 0;
   while (position < size) {
-    std::size_t runEnd = position;
-    while (runEnd < size && !kActingBytes[bytes[runEnd]]) ++runEnd;
+    const std::size_t runEnd = endOfGlyphRun(bytes, position, size);
     if (runEnd > position) {
       screen.putRun(bytes + position, runEnd - position);
       position = runEnd;
@@ -115,12 +164,12 @@ void printTextLine(Screen& screen, std::string_view text) {
 }
 
 void tabToColumn(Screen& screen, int column) {
-  if (screen.column() > column) {
-    screen.newLine();
-  }
-  while (screen.column() < column) screen.putCharacter(' ');
+  if (screen.column() > column) screen.newLine();
+  screen.putBlanks(static_cast<std::size_t>(column - screen.column()));
 }
 
-void printNumber(Screen& screen, double value) { printText(screen, formatNumber(value)); }
+void printNumber(Screen& screen, double value) {
+  printText(screen, formatNumber(value));
+}
 
 }  // namespace qm

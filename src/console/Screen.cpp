@@ -26,16 +26,29 @@ void Screen::putCharacter(std::uint8_t character) {
   ++column_;
 }
 
-void Screen::putRun(const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
+template <typename WritePart>
+void Screen::putInRows(std::size_t count, WritePart writePart) {
+  std::size_t offset = 0;
+  while (offset < count) {
     if (column_ == kPendingWrapColumn) newLine();
-    const std::size_t room = static_cast<std::size_t>(kPendingWrapColumn - column_);
-    const std::size_t part = std::min(room, count);
-    grid_.writeRun(row_, column_, bytes, part, attribute_);
+    const auto room = static_cast<std::size_t>(kPendingWrapColumn - column_);
+    const std::size_t part = std::min(room, count - offset);
+    writePart(row_, column_, offset, part);
     column_ += static_cast<int>(part);
-    bytes += part;
-    count -= part;
+    offset += part;
   }
+}
+
+void Screen::putRun(const std::uint8_t* bytes, std::size_t count) {
+  putInRows(count, [&](int row, int column, std::size_t offset, std::size_t length) {
+    grid_.writeRun(row, column, bytes + offset, length, attribute_);
+  });
+}
+
+void Screen::putBlanks(std::size_t count) {
+  putInRows(count, [&](int row, int column, std::size_t, std::size_t length) {
+    grid_.fillRun(row, column, ' ', length, attribute_);
+  });
 }
 
 }  // namespace qm

@@ -44,6 +44,8 @@ public:
   void putCharacter(std::uint8_t character);
   // Writes bytes as glyphs, wrapping and scrolling like putCharacter, a row's worth at a time.
   void putRun(const std::uint8_t* bytes, std::size_t count);
+  // Writes `count` blanks in the current attribute, wrapping and scrolling like putRun.
+  void putBlanks(std::size_t count);
 
   bool cursorVisible() const { return cursorVisible_; }
   CursorShape cursorShape() const { return cursorShape_; }
@@ -58,6 +60,11 @@ public:
   void ringBell() { ++bellCount_; }
 
 private:
+  // Splits `count` cells into runs that end by column 80 and hands each to
+  // `writePart(row, column, offset, length)`, resolving pending wraps in between.
+  template <typename WritePart>
+  void putInRows(std::size_t count, WritePart writePart);
+
   ScreenGrid grid_;
   int row_ = 1;
   int column_ = 1;

@@ -6,7 +6,9 @@
 
 namespace qm {
 
-ScreenGrid::ScreenGrid() { clear(attribute::kStartup); }
+ScreenGrid::ScreenGrid() {
+  clear(attribute::kStartup);
+}
 
 Cell ScreenGrid::cell(int row, int column) const {
   const Row& r = rowAt(row);
@@ -26,18 +28,28 @@ void ScreenGrid::writeRun(int row, int column, const std::uint8_t* bytes, std::s
   std::memset(r.attributes.data() + column - 1, attr, count);
 }
 
+void ScreenGrid::fillRun(int row, int column, std::uint8_t character, std::size_t count,
+                         std::uint8_t attr) {
+  Row& r = rowAt(row);
+  std::memset(r.characters.data() + column - 1, character, count);
+  std::memset(r.attributes.data() + column - 1, attr, count);
+}
+
 void ScreenGrid::blank(Row& row, std::uint8_t attr) {
   row.characters.fill(' ');
   row.attributes.fill(attr);
 }
 
 void ScreenGrid::clear(std::uint8_t attr) {
-  for (Row& row : window_) blank(row, attr);
+  for (Row& row : window_)
+    blank(row, attr);
   blank(status_, attr);
   top_ = 0;
 }
 
-void ScreenGrid::clearRow(int row, std::uint8_t attr) { blank(rowAt(row), attr); }
+void ScreenGrid::clearRow(int row, std::uint8_t attr) {
+  blank(rowAt(row), attr);
+}
 
 void ScreenGrid::scrollWindow(std::uint8_t attr) {
   blank(window_[static_cast<std::size_t>(top_)], attr);  // the old row 1 becomes the new row 24

@@ -24,6 +24,8 @@ public:
   // Writes `count` bytes into `row` from `column`; the run must end by column 80.
   void writeRun(int row, int column, const std::uint8_t* bytes, std::size_t count,
                 std::uint8_t attr);
+  // Writes `count` copies of `character` into `row` from `column`; the run must end by column 80.
+  void fillRun(int row, int column, std::uint8_t character, std::size_t count, std::uint8_t attr);
 
   void clear(std::uint8_t attr);
   void clearRow(int row, std::uint8_t attr);
@@ -40,9 +42,7 @@ private:
   };
 
   Row& rowAt(int row) { return row == kStatusRow ? status_ : window_[ringIndex(row)]; }
-  const Row& rowAt(int row) const {
-    return row == kStatusRow ? status_ : window_[ringIndex(row)];
-  }
+  const Row& rowAt(int row) const { return row == kStatusRow ? status_ : window_[ringIndex(row)]; }
   std::size_t ringIndex(int row) const {
     const int index = top_ + row - 1;
     return static_cast<std::size_t>(index >= kWindowRows ? index - kWindowRows : index);

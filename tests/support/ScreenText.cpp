@@ -13,8 +13,16 @@ std::string rowText(const Screen& screen, int row, int column, int length) {
 
 std::string trimmedRow(const Screen& screen, int row) {
   std::string text = rowText(screen, row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
   return text;
+}
+
+std::vector<std::string> trimmedRows(const Screen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= kScreenRows; ++row)
+    rows.push_back(trimmedRow(screen, row));
+  return rows;
 }
 
 int runAttribute(const Screen& screen, int row, int column, int length) {

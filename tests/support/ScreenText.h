@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/Screen.h"
 
@@ -11,6 +12,8 @@ namespace qm::test {
 std::string rowText(const Screen& screen, int row, int column = 1, int length = -1);
 // The same row with trailing blanks removed.
 std::string trimmedRow(const Screen& screen, int row);
+// Every row of the screen, trailing blanks removed; element 0 is row 1.
+std::vector<std::string> trimmedRows(const Screen& screen);
 // The attribute byte of every cell in the run, or -1 if they differ.
 int runAttribute(const Screen& screen, int row, int column, int length);
 

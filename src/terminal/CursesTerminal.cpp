@@ -1,22 +1,581 @@
 #include "terminal/CursesTerminal.h"
 
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <optional>
 #include <thread>
+#include <vector>
+
+#include "terminal/ColorMapping.h"
+#include "terminal/Cp437.h"
+#include "terminal/KeyDecoder.h"
+#include "terminal/SignalGuard.h"
+#include "terminal/TerminfoString.h"
 
 namespace qm {
+namespace {
 
-// Placeholder until the terminal backend lands.
-std::unique_ptr<CursesTerminal> CursesTerminal::open(std::string& why) {
-  why = "the terminal backend is not built yet";
-  return nullptr;
+using Clock = Terminal::Clock;
+
+// Terminfo keys and the scan codes they give. Shift with a cursor-block key gives the plain
+// key; Ctrl gives the Ctrl codes the program knows.
+struct KeyCapability {
+  const char* name;
+  unsigned char scanCode;
+};
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"khome", scan::kHome},         {"kend", scan::kEnd},        {"kpp", scan::kPageUp},
+    {"knp", scan::kPageDown},       {"kcuu1", scan::kUp},        {"kcud1", scan::kDown},
+    {"kcub1", scan::kLeft},         {"kcuf1", scan::kRight},     {"kich1", scan::kInsert},
+    {"kdch1", scan::kDelete},       {"kf1", scan::kF1},          {"kf2", scan::kF1 + 1},
+    {"kf3", scan::kF1 + 2},         {"kf4", scan::kF1 + 3},      {"kf5", scan::kF1 + 4},
+    {"kf6", scan::kF1 + 5},         {"kf7", scan::kF1 + 6},      {"kf8", scan::kF1 + 7},
+    {"kf9", scan::kF1 + 8},         {"kf10", scan::kF10},        {"kf11", scan::kF11},
+    {"kf12", scan::kF12},           {"kcbt", scan::kShiftTab},   {"kHOM", scan::kHome},
+    {"kEND", scan::kEnd},           {"kPRV", scan::kPageUp},     {"kNXT", scan::kPageDown},
+    {"kLFT", scan::kLeft},          {"kRIT", scan::kRight},      {"kUP", scan::kUp},
+    {"kDN", scan::kDown},           {"kIC", scan::kInsert},      {"kDC", scan::kDelete},
+    {"kLFT5", scan::kCtrlLeft},     {"kRIT5", scan::kCtrlRight}, {"kEND5", scan::kCtrlEnd},
+    {"kNXT5", scan::kCtrlPageDown}, {"kHOM5", scan::kCtrlHome},  {"kPRV5", scan::kCtrlPageUp},
+    {"kUP5", scan::kCtrlUp},        {"kDN5", scan::kCtrlDown},
+};
+
+// DECSCUSR shapes: blinking underline and blinking block, like the text screen's cursor.
+constexpr int kUnderlineShape = 3;
+constexpr int kBlockShape = 1;
+
+constexpr std::size_t kReadSize = 4096;
+constexpr std::uint8_t kFullBlock = 219;
+
+std::string capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
 }
-CursesTerminal::~CursesTerminal() { restore(); }
-void CursesTerminal::restore() {}
-void CursesTerminal::present(const Screen&) {}
-KeyValue CursesTerminal::readKey() { return {}; }
-void CursesTerminal::waitForInput() {}
-void CursesTerminal::discardTypeahead() {}
+
+bool localeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
+}
+
+std::string errorText(int error) {
+  return std::strerror(error);
+}
+
+int millisecondsUntil(Clock::time_point deadline) {
+  const auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+// Splits `text` into lines of at most `width` characters at spaces (a longer word is cut).
+std::vector<std::string> wrapWords(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  const std::size_t limit = static_cast<std::size_t>(std::max(width, 1));
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(start + limit, text.size());
+    if (end < text.size()) {
+      const std::size_t space = text.rfind(' ', end);
+      if (space != std::string::npos && space > start) end = space;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+    while (start < text.size() && text[start] == ' ')
+      ++start;
+  }
+  return lines;
+}
+
+}  // namespace
+
+struct CursesTerminal::Impl {
+  enum class Cursor { hidden, underline, block };
+  struct Glyph {
+    wchar_t character;
+    attr_t attributes;
+    bool reversed = false;  // drawn in reverse video: a full block as a reversed blank
+  };
+  struct Style {
+    attr_t attributes;
+    short pair;
+  };
+
+  bool start(std::string& why);
+  void setUpModes();
+  void setUpColors();
+  void setUpGlyphs(bool utf8);
+  void setUpKeys(bool utf8);
+  void setUpCursorShapes();
+  std::string leaveSequence() const;
+  // Writes straight to the terminal. ncurses' putp and vidattr write to standard output, which
+  // need not be the terminal; so this is used instead, where ncurses has just flushed.
+  void writeToTerminal(const std::string& text);
+
+  void serviceEvents();
+  void reenterProgramMode();
+  void redrawAll();
+  void draw(const Screen& screen);
+  void drawNotice();
+  void placeCursor(const Screen& screen);
+  void setCursor(Cursor wanted);
+  void update();
+  const Style& styleOf(std::uint8_t attribute);
+  cchar_t cellFor(Cell cell);
+
+  std::size_t readInput();
+  void readPendingInput();
+  [[noreturn]] void lost(const std::string& reason);
+  void giveBack();
+
+  int fd = -1;
+  FILE* file = nullptr;
+  SCREEN* screen = nullptr;
+  termios shellModes{};
+  std::optional<SignalGuard> guard;
+  KeyDecoder decoder{KeyDecoder::Charset::utf8};
+  ColorDepth depth = ColorDepth::none;
+  ColorPairs pairs{0};
+  std::array<std::optional<Style>, 256> styles;
+  std::array<Glyph, 256> glyphs{};
+  std::string underlineShape;
+  std::string blockShape;
+  std::string shapeReset;
+  Cursor cursor = Cursor::hidden;
+
+  std::optional<Screen> shown;  // the last screen presented, for redrawing at any time
+  // What stdscr holds of the screen: character | attribute << 8 for each cell.
+  std::array<std::array<std::uint16_t, kScreenColumns>, kScreenRows> drawn{};
+  bool drawnValid = false;
+  bool tooSmall = false;
+  std::uint64_t bellsRung = 0;
+  bool restored = false;
+};
+
+bool CursesTerminal::Impl::start(std::string& why) {
+  fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = "there is no terminal to run in (cannot open /dev/tty: " + errorText(errno) + ")";
+    return false;
+  }
+  if (::tcgetattr(fd, &shellModes) != 0) {
+    why = "/dev/tty is not a terminal (" + errorText(errno) + ")";
+    return false;
+  }
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') {
+    why = "the terminal type is unknown: TERM is not set";
+    return false;
+  }
+  file = ::fdopen(fd, "r+");
+  if (file == nullptr) {
+    why = "cannot use /dev/tty (" + errorText(errno) + ")";
+    return false;
+  }
+  screen = newterm(nullptr, file, file);
+  if (screen == nullptr) {
+    why = std::string("cannot use terminal type \"") + type + "\": no usable terminfo entry for it";
+    return false;
+  }
+  if (capability("cup").empty()) {
+    why = std::string("terminal type \"") + type + "\" cannot place the cursor";
+    return false;
+  }
+
+  const bool utf8 = localeIsUtf8();
+  setUpModes();
+  setUpColors();
+  setUpGlyphs(utf8);
+  setUpKeys(utf8);
+  setUpCursorShapes();
+  // After newterm, so that these handlers replace the ones ncurses installs.
+  guard.emplace(fd, leaveSequence(), shellModes);
+  redrawAll();
+  return true;
+}
+
+void CursesTerminal::Impl::setUpModes() {
+  raw();
+  noecho();
+  nonl();
+  typeahead(-1);
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);  // keypad-transmit mode, which the terminfo key strings describe
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, TRUE);
+
+  // Every byte as typed: Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-V are keys, CR stays CR, bit 8 stays.
+  termios modes{};
+  if (::tcgetattr(fd, &modes) == 0) {
+    modes.c_iflag &=
+        ~static_cast<tcflag_t>(ISTRIP | IXON | ICRNL | INLCR | IGNCR | BRKINT | PARMRK);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &modes);
+  }
+  def_prog_mode();
+  curs_set(0);
+  cursor = Cursor::hidden;
+}
+
+void CursesTerminal::Impl::setUpColors() {
+  if (!has_colors() || start_color() != OK) return;
+  // Pair 0, the notice and whatever lies beyond the 80 x 25 cells, in the terminal's own colours.
+  use_default_colors();
+  depth = COLORS >= 16 ? ColorDepth::sixteen : ColorDepth::eight;
+  pairs = ColorPairs(std::min(COLOR_PAIRS, 32767));
+}
+
+// Unicode where the locale can show the glyph in one column; else the ACS or ASCII stand-in.
+void CursesTerminal::Impl::setUpGlyphs(bool utf8) {
+  // acs_map names every ACS character whether or not the terminal has it (ncurses substitutes
+  // at output); the terminal's own list says which it has.
+  const std::string acsPairs = capability("smacs").empty() ? std::string() : capability("acsc");
+  const auto hasAcs = [&acsPairs](char letter) {
+    for (std::size_t at = 0; at + 1 < acsPairs.size(); at += 2) {
+      if (acsPairs[at] == letter) return true;
+    }
+    return false;
+  };
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    const auto unicode = static_cast<wchar_t>(cp437::toUnicode(code));
+    Glyph& glyph = glyphs[code];
+    if (utf8 && ::wcwidth(unicode) == 1) {
+      glyph = {unicode, A_NORMAL};
+      continue;
+    }
+    const cp437::NarrowGlyph narrow = cp437::narrowGlyph(code);
+    glyph = {static_cast<wchar_t>(narrow.ascii), A_NORMAL};
+    if (narrow.acs != '\0' && hasAcs(narrow.acs)) {
+      const chtype acs = NCURSES_ACS(narrow.acs);
+      glyph = {static_cast<wchar_t>(acs & A_CHARTEXT), static_cast<attr_t>(acs & A_ALTCHARSET)};
+    } else if (code == kFullBlock) {
+      glyph = {L' ', A_NORMAL, true};
+    }
+  }
+}
+
+void CursesTerminal::Impl::setUpKeys(bool utf8) {
+  decoder = KeyDecoder(utf8 ? KeyDecoder::Charset::utf8 : KeyDecoder::Charset::latin1);
+  for (const KeyCapability& key : kKeyCapabilities) {
+    const std::string sequence = capability(key.name);
+    if (!sequence.empty()) decoder.addKeyString(sequence, extendedKey(key.scanCode));
+  }
+}
+
+void CursesTerminal::Impl::setUpCursorShapes() {
+  const std::string setShape = capability("Ss");
+  if (setShape.empty()) return;
+  underlineShape = withoutPadding(tparm(setShape.c_str(), kUnderlineShape));
+  blockShape = withoutPadding(tparm(setShape.c_str(), kBlockShape));
+  shapeReset = withoutPadding(capability("Se"));
+}
+
+// What takes the terminal out of program mode when a signal leaves no time for ncurses.
+std::string CursesTerminal::Impl::leaveSequence() const {
+  std::string sequence;
+  for (const char* name : {"Se", "cnorm", "rmacs", "sgr0", "op", "rmkx", "rmcup"}) {
+    sequence += withoutPadding(capability(name));
+  }
+  return sequence;
+}
+
+void CursesTerminal::Impl::writeToTerminal(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+void CursesTerminal::Impl::serviceEvents() {
+  const SignalGuard::Events events = guard->takeEvents();
+  if (events.resumed) reenterProgramMode();
+  if (events.resized || events.resumed) redrawAll();
+}
+
+// Back from a stop: the terminal was given back, so program mode, the alternate screen and
+// the hidden cursor are set up again, and ncurses' idea of the terminal with them.
+void CursesTerminal::Impl::reenterProgramMode() {
+  reset_prog_mode();
+  for (const char* name : {"smcup", "smkx", "civis"}) {
+    writeToTerminal(withoutPadding(capability(name)));
+  }
+  curs_set(0);
+  cursor = Cursor::hidden;
+  guard->programModeRestored();
+}
+
+// The whole terminal drawn again at its current size: the screen, or the notice when the
+// terminal is too small for it.
+void CursesTerminal::Impl::redrawAll() {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+  tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
+  werase(stdscr);
+  drawnValid = false;
+  clearok(curscr, TRUE);
+  if (tooSmall) {
+    drawNotice();
+  } else if (shown) {
+    draw(*shown);
+  } else {
+    update();
+  }
+}
+
+void CursesTerminal::Impl::drawNotice() {
+  const std::string notice = "Quarrymark needs a terminal of at least " +
+                             std::to_string(kScreenColumns) + " columns by " +
+                             std::to_string(kScreenRows) + " rows; this one is " +
+                             std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
+  wattrset(stdscr, A_NORMAL);
+  int row = 0;
+  for (const std::string& line : wrapWords(notice, COLS)) {
+    if (row >= LINES) break;
+    mvwaddnstr(stdscr, row++, 0, line.c_str(), COLS);
+  }
+  setCursor(Cursor::hidden);
+  update();
+}
+
+void CursesTerminal::Impl::draw(const Screen& screen) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const auto characters = screen.grid().characters(row);
+    const auto attributes = screen.grid().attributes(row);
+    auto& drawnRow = drawn[static_cast<std::size_t>(row - 1)];
+    std::array<std::uint16_t, kScreenColumns> cells;
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+      cells[column] = static_cast<std::uint16_t>(characters[column] | attributes[column] << 8);
+    }
+    if (drawnValid && cells == drawnRow) continue;
+    std::array<cchar_t, kScreenColumns> line;
+    for (std::size_t column = 0; column < line.size(); ++column) {
+      line[column] = cellFor(Cell{characters[column], attributes[column]});
+    }
+    mvwadd_wchnstr(stdscr, row - 1, 0, line.data(), kScreenColumns);
+    drawnRow = cells;
+  }
+  drawnValid = true;
+  placeCursor(screen);
+}
+
+// A cursor that goes away does so before the update, one that appears after it, so that it
+// never shows where it does not belong.
+void CursesTerminal::Impl::placeCursor(const Screen& screen) {
+  if (!screen.cursorVisible()) {
+    leaveok(stdscr, TRUE);
+    setCursor(Cursor::hidden);
+    update();
+    return;
+  }
+  leaveok(stdscr, FALSE);
+  wmove(stdscr, screen.row() - 1, std::min(screen.column(), kScreenColumns) - 1);
+  update();
+  setCursor(screen.cursorShape() == CursorShape::block ? Cursor::block : Cursor::underline);
+}
+
+void CursesTerminal::Impl::setCursor(Cursor wanted) {
+  if (wanted == cursor) return;
+  cursor = wanted;
+  if (wanted == Cursor::hidden) {
+    curs_set(0);
+    return;
+  }
+  curs_set(wanted == Cursor::block ? 2 : 1);
+  writeToTerminal(wanted == Cursor::block ? blockShape : underlineShape);
+}
+
+void CursesTerminal::Impl::update() {
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+const CursesTerminal::Impl::Style& CursesTerminal::Impl::styleOf(std::uint8_t attribute) {
+  std::optional<Style>& style = styles[attribute];
+  if (style) return *style;
+  const TextStyle text = styleFor(attribute, depth);
+  attr_t attributes = A_NORMAL;
+  if (text.bold) attributes |= A_BOLD;
+  if (text.blink) attributes |= A_BLINK;
+  if (text.reverse) attributes |= A_REVERSE;
+  short pair = 0;
+  if (depth != ColorDepth::none) {
+    const ColorPairs::Choice choice = pairs.pairFor(text.foreground, text.background);
+    pair = static_cast<short>(choice.pair);
+    if (choice.isNew) {
+      init_pair(pair, static_cast<short>(text.foreground), static_cast<short>(text.background));
+    }
+  }
+  style = Style{attributes, pair};
+  return *style;
+}
+
+cchar_t CursesTerminal::Impl::cellFor(Cell cell) {
+  const Glyph& glyph = glyphs[cell.character];
+  const Style& style = styleOf(cell.attribute);
+  const wchar_t text[2] = {glyph.character, L'\0'};
+  cchar_t result{};
+  const attr_t attributes =
+      (glyph.reversed ? style.attributes ^ A_REVERSE : style.attributes) | glyph.attributes;
+  setcchar(&result, text, attributes, style.pair, nullptr);
+  return result;
+}
+
+// One read of what the terminal has sent; 0 when interrupted.
+std::size_t CursesTerminal::Impl::readInput() {
+  char buffer[kReadSize];
+  const ssize_t count = ::read(fd, buffer, sizeof buffer);
+  if (count > 0) {
+    decoder.feed(std::string_view(buffer, static_cast<std::size_t>(count)), Clock::now());
+    return static_cast<std::size_t>(count);
+  }
+  if (count == 0) lost("the terminal was closed");
+  if (errno == EINTR || errno == EAGAIN) return 0;
+  lost("the terminal was lost (" + errorText(errno) + ")");
+}
+
+// Whatever the terminal has sent by now, without waiting.
+void CursesTerminal::Impl::readPendingInput() {
+  for (;;) {
+    pollfd tty{fd, POLLIN, 0};
+    if (::poll(&tty, 1, 0) <= 0) return;
+    if (tty.revents & POLLIN) {
+      if (readInput() < kReadSize) return;
+    } else if (tty.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      lost("the terminal hung up");
+    } else {
+      return;
+    }
+  }
+}
+
+void CursesTerminal::Impl::lost(const std::string& reason) {
+  throw TerminalLost(reason);
+}
+
+void CursesTerminal::Impl::giveBack() {
+  writeToTerminal(shapeReset);
+  curs_set(1);
+  endwin();
+  ::tcsetattr(fd, TCSANOW, &shellModes);
+}
+
+CursesTerminal::CursesTerminal() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<CursesTerminal> CursesTerminal::open(std::string& why) {
+  std::unique_ptr<CursesTerminal> terminal(new CursesTerminal());
+  if (!terminal->impl_->start(why)) return nullptr;
+  return terminal;
+}
+
+CursesTerminal::~CursesTerminal() {
+  restore();
+  if (impl_->screen != nullptr) delscreen(impl_->screen);
+  if (impl_->file != nullptr) {
+    std::fclose(impl_->file);
+  } else if (impl_->fd >= 0) {
+    ::close(impl_->fd);
+  }
+}
+
+void CursesTerminal::restore() {
+  Impl& impl = *impl_;
+  if (impl.screen == nullptr || impl.restored) return;
+  impl.restored = true;
+  if (impl.guard) {
+    impl.guard->uninstall([&impl] { impl.giveBack(); });
+  } else {
+    impl.giveBack();
+  }
+}
+
+void CursesTerminal::present(const Screen& screen) {
+  Impl& impl = *impl_;
+  if (impl.restored) return;
+  impl.serviceEvents();
+  impl.readPendingInput();
+  impl.shown = screen;
+  if (!impl.tooSmall) impl.draw(screen);
+  if (screen.bellCount() != impl.bellsRung) {
+    impl.bellsRung = screen.bellCount();
+    beep();
+  }
+}
+
+KeyValue CursesTerminal::readKey() {
+  Impl& impl = *impl_;
+  if (impl.restored) return {};
+  impl.serviceEvents();
+  impl.readPendingInput();
+  return impl.decoder.next(Clock::now());
+}
+
+void CursesTerminal::waitForInput() {
+  Impl& impl = *impl_;
+  if (impl.restored || impl.decoder.hasKey()) return;
+  impl.serviceEvents();
+  pollfd watched[2] = {{impl.fd, POLLIN, 0}, {impl.guard->wakeFd(), POLLIN, 0}};
+  const auto deadline = impl.decoder.deadline();
+  const int timeout = deadline ? millisecondsUntil(*deadline) : -1;
+  const int ready = ::poll(watched, 2, timeout);
+  if (ready < 0 && errno != EINTR)
+    impl.lost("cannot wait for the terminal (" + errorText(errno) + ")");
+  if (ready <= 0) return;
+  if (watched[1].revents != 0) {
+    impl.guard->drainWakeups();
+    impl.serviceEvents();
+  }
+  if (watched[0].revents & POLLIN) {
+    impl.readInput();
+  } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    impl.lost("the terminal hung up");
+  }
+}
+
+void CursesTerminal::discardTypeahead() {
+  Impl& impl = *impl_;
+  if (impl.restored) return;
+  ::tcflush(impl.fd, TCIFLUSH);
+  impl.decoder.clear();
+}
+
+// Sleeps, but still redraws at once when the terminal is resized meanwhile.
 void CursesTerminal::pause(std::chrono::milliseconds duration) {
-  std::this_thread::sleep_for(duration);
+  Impl& impl = *impl_;
+  if (impl.restored) {
+    std::this_thread::sleep_for(duration);
+    return;
+  }
+  const auto end = Clock::now() + duration;
+  while (Clock::now() < end) {
+    pollfd wake{impl.guard->wakeFd(), POLLIN, 0};
+    if (::poll(&wake, 1, millisecondsUntil(end)) > 0) {
+      impl.guard->drainWakeups();
+      impl.serviceEvents();
+    }
+  }
 }
 
 }  // namespace qm

@@ -28,7 +28,11 @@ public:
   Clock::time_point now() override { return Clock::now(); }
 
 private:
-  CursesTerminal() = default;
+  struct Impl;
+
+  CursesTerminal();
+
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace qm

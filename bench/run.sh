@@ -1,0 +1,424 @@
+#!/usr/bin/env bash
+# The performance benchmark: quarrymark side by side with the tools an operator would use instead,
+# on the same generated logs, in one run, reported as ratios against the targets.
+#
+#   bench/run.sh [--quick] [--build-dir DIR] [--no-build] [--out FILE] [--strict]
+#
+#   --quick       a smoke run: 10 thousand and 100 thousand records, few runs, short waits
+#   --build-dir   the CMake build directory to use (default: build); configured when missing
+#   --no-build    use the binaries already built there
+#   --out FILE    where the Markdown report goes (default: DIR/bench/results.md)
+#   --strict      exit 1 when a target is missed (by default only a broken run fails)
+#
+# The logs are generated into a temporary directory under /tmp and removed at the end.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+quick=0
+build=1
+strict=0
+build_dir=$root/build
+out=
+while (($#)); do
+  case $1 in
+    --quick) quick=1 ;;
+    --no-build) build=0 ;;
+    --strict) strict=1 ;;
+    --build-dir) build_dir=$(realpath -m "$2"); shift ;;
+    --out) out=$(realpath -m "$2"); shift ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+out=${out:-$build_dir/bench/results.md}
+
+if ((build)); then
+  if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$build_dir" --target quarrymark make_callers pty_drive screen_model_bench >/dev/null
+fi
+quarrymark=$build_dir/quarrymark
+make_callers=$build_dir/tools/make_callers
+drive=$build_dir/bench/pty_drive
+model_bench=$build_dir/bench/screen_model_bench
+for tool in "$quarrymark" "$make_callers" "$drive"; do
+  [[ -x $tool ]] || { echo "run.sh: $tool is not built" >&2; exit 2; }
+done
+for tool in tmux less fold tac grep cat awk; do
+  command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/quarrymark-bench.XXXXXX)
+tmux_socket=$work/tmux.socket
+cleanup() {
+  tmux -S "$tmux_socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# What each size is called, how many records it has, how many runs it gets.
+if ((quick)); then
+  sizes=(10k 100k)
+  runs_small=3
+  runs_large=3
+  idle_seconds=2
+  tmux_sizes=(10k 100k)
+  browse_keys=200
+  bench_min_time=0.05
+else
+  sizes=(10k 1m 10m)
+  runs_small=7
+  runs_large=3
+  idle_seconds=10
+  tmux_sizes=(10k 1m 10m)
+  browse_keys=1000
+  bench_min_time=0.5
+fi
+declare -A records=([10k]=10000 [100k]=100000 [1m]=1000000 [10m]=10000000)
+small=${sizes[0]}
+large=${sizes[-1]}
+runs_for() { [[ $1 == 10m ]] && echo "$runs_large" || echo "$runs_small"; }
+
+needle=NOSUCHFILE.ZIP  # appears in no record
+seed=1987
+timeout=300
+
+declare -A R  # results: R[name.field]
+failures=()
+
+note() { printf '%s\n' "$*" >&2; }
+
+# drive NAME [pty_drive options and steps] -- COMMAND...: the summary's fields go to R[NAME.*].
+drive() {
+  local name=$1
+  shift
+  local line status=0
+  line=$("$drive" --label "$name" --timeout "$timeout" "$@") || status=$?
+  if ((status)) && [[ -z $line ]]; then
+    failures+=("$name: the driver failed (status $status)")
+    return
+  fi
+  local pair
+  for pair in ${line#* }; do R[$name.${pair%%=*}]=${pair#*=}; done
+  ((status == 3)) && failures+=("$name: timed out after $timeout s")
+  note "  $name: wall ${R[$name.wall_median]} s (${R[$name.wall_min]}-${R[$name.wall_max]})," \
+    "cpu ${R[$name.cpu_median]} s, rss ${R[$name.rss_kib]} KiB, ${R[$name.bytes]} bytes"
+}
+
+# The program must have quit normally: a failure or a lost terminal exits with status 1.
+expect_clean_exit() {
+  [[ ${R[$1.exit]:-} == 0 ]] || failures+=("$1: quarrymark exited with status ${R[$1.exit]:-?}")
+}
+
+# ---- the logs -------------------------------------------------------------------------------
+note "generating logs in $work"
+for size in "${sizes[@]}"; do
+  mkdir -p "$work/$size"
+  "$make_callers" --records "${records[$size]}" --seed "$seed" --out "$work/$size/CALLERS"
+  fold -w 64 "$work/$size/CALLERS" >"$work/$size/folded.txt"
+  cat "$work/$size/CALLERS" "$work/$size/folded.txt" >/dev/null  # into the page cache
+done
+head -n 100 "$work/$small/folded.txt" >"$work/small.txt"
+mkdir -p "$work/empty"
+
+# ---- start and quit ---------------------------------------------------------------------------
+# A few milliseconds each, so the three take turns, round after round, and the figures are the
+# medians of the rounds' medians.
+# combine NAME ROUNDS: R[NAME.*] from R[NAME.1.*] ... R[NAME.ROUNDS.*].
+combine() {
+  local name=$1 rounds=$2 field r
+  for field in wall_median cpu_median; do
+    R[$name.$field]=$(for ((r = 1; r <= rounds; ++r)); do echo "${R[$name.$r.$field]:-nan}"; done |
+      sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  done
+  R[$name.wall_min]=$(for ((r = 1; r <= rounds; ++r)); do echo "${R[$name.$r.wall_min]:-nan}"; done | sort -g | head -1)
+  R[$name.wall_max]=$(for ((r = 1; r <= rounds; ++r)); do echo "${R[$name.$r.wall_max]:-nan}"; done | sort -g | tail -1)
+  R[$name.rss_kib]=${R[$name.$rounds.rss_kib]:-}
+  R[$name.bytes]=${R[$name.$rounds.bytes]:-}
+  R[$name.exit]=${R[$name.$rounds.exit]:-}
+}
+note "start and quit"
+rounds=$(((quick)) && echo 2 || echo 5)
+for ((round = 1; round <= rounds; ++round)); do
+  drive "start_quit.$round" --runs 11 --warmup 1 --cwd "$work/empty" --send 3 -- "$quarrymark"
+  drive "start_title.$round" --runs 11 --warmup 1 --cwd "$work/empty" --await '3. quit' --send 3 \
+    -- "$quarrymark"
+  drive "less_quit.$round" --runs 11 --warmup 1 --cwd "$work" --send q -- less small.txt
+done
+for name in start_quit start_title less_quit; do combine "$name" "$rounds"; done
+expect_clean_exit start_quit
+expect_clean_exit start_title
+
+# ---- search and peers, on the pseudo-terminal ------------------------------------------------
+for size in "${sizes[@]}"; do
+  note "search and peers, ${records[$size]} records"
+  dir=$work/$size
+  runs=$(runs_for "$size")
+  drive "search.$size" --runs "$runs" --warmup 1 --cwd "$dir" --send "1$needle\\rx3" -- "$quarrymark"
+  expect_clean_exit "search.$size"
+  drive "cat.$size" --runs "$runs" --warmup 1 --cwd "$dir" -- sh -c 'exec cat CALLERS >/dev/null'
+  drive "grep.$size" --runs "$runs" --warmup 1 --cwd "$dir" -- grep -c -F "$needle" folded.txt
+  drive "tacgrep.$size" --runs "$runs" --cwd "$dir" -- sh -c "tac folded.txt | grep -F $needle"
+  drive "tacprint.$size" --runs "$runs" --cwd "$dir" -- sh -c 'fold -w 64 CALLERS | tac'
+done
+
+# ---- the browser --------------------------------------------------------------------------------
+# Keys in xterm's normal-mode encoding: End, Home, PgUp, PgDn, up and down in a fixed mix.
+browse_script=$work/browse.keys
+awk -v n="$browse_keys" 'BEGIN {
+  split("\033[F \033[H \033[5~ \033[6~ \033[A \033[B", keys, " ")
+  state = 12345
+  printf "2 "  # the menu choice, then the key that leaves the help screen
+  for (i = 0; i < n; ++i) {
+    state = (state * 1103515245 + 12345) % 2147483648
+    printf "%s", keys[int(state / 65536) % 6 + 1]
+  }
+  printf "q3"
+}' >"$browse_script"
+for size in "${sizes[@]}"; do
+  note "browser, $browse_keys keys, ${records[$size]} records"
+  drive "browse.$size" --runs "$(runs_for "$size")" --warmup 1 --cwd "$work/$size" \
+    --send-file "$browse_script" -- "$quarrymark"
+  expect_clean_exit "browse.$size"
+done
+
+# ---- waiting for a key -------------------------------------------------------------------------
+note "waiting for a key, $idle_seconds s in each state"
+drive idle.menu --runs 1 --cwd "$work/$small" --idle "$idle_seconds" --send 3 -- "$quarrymark"
+drive idle.search --runs 1 --cwd "$work/$small" --send "1$needle\\r" --idle "$idle_seconds" \
+  --send x3 -- "$quarrymark"
+drive idle.browse --runs 1 --cwd "$work/$large" --send '2 \e[F' --idle "$idle_seconds" \
+  --send q3 -- "$quarrymark"
+for state in menu search browse; do expect_clean_exit "idle.$state"; done
+
+# ---- inside tmux --------------------------------------------------------------------------------
+tmux_() { tmux -S "$tmux_socket" -f /dev/null "$@"; }
+now() { echo "$EPOCHREALTIME"; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", b - a }'; }
+
+# wait_for SESSION REGEX SECONDS: polls the pane until a line matches; fails on timeout.
+wait_for() {
+  local session=$1 pattern=$2 limit=$3 start=$SECONDS
+  until tmux_ capture-pane -p -t "$session" 2>/dev/null | grep -qE -- "$pattern"; do
+    if ((SECONDS - start > limit)); then return 1; fi
+    sleep 0.01
+  done
+}
+
+# The search from Enter to its final screen, where record 1 shows on the last line listed.
+tmux_search() {
+  local size=$1 session=qm$RANDOM
+  tmux_ new-session -d -x 80 -y 25 -s "$session" -c "$work/$size" "$quarrymark"
+  wait_for "$session" '3\. quit' 30 || { echo fail; return; }
+  tmux_ send-keys -t "$session" 1
+  wait_for "$session" 'Input filename to search for' 30 || { echo fail; return; }
+  tmux_ send-keys -t "$session" -l "$needle"
+  local start
+  start=$(now)
+  tmux_ send-keys -t "$session" Enter
+  wait_for "$session" '^ 1 ' "$timeout" || { echo fail; return; }
+  elapsed "$start" "$(now)"
+  tmux_ send-keys -t "$session" x 3
+  local waited=0
+  while tmux_ has-session -t "$session" 2>/dev/null && ((waited++ < 500)); do sleep 0.01; done
+  tmux_ kill-session -t "$session" 2>/dev/null || true
+}
+
+# The log printed newest-first into the same tmux, from Enter until a marker behind it shows.
+tmux_tac() {
+  local size=$1 session=tac$RANDOM
+  tmux_ new-session -d -x 80 -y 25 -s "$session" -c "$work/$size" "env PS1='$ ' sh"
+  wait_for "$session" '^\$' 30 || { echo fail; return; }
+  tmux_ send-keys -t "$session" -l 'fold -w 64 CALLERS | tac; echo BENCH-DONE'
+  local start
+  start=$(now)
+  tmux_ send-keys -t "$session" Enter
+  wait_for "$session" '^BENCH-DONE$' "$timeout" || { echo fail; return; }
+  elapsed "$start" "$(now)"
+  tmux_ kill-session -t "$session" 2>/dev/null || true
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+minmax() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo, hi }'; }
+
+# tmux_measure NAME RUNS FUNCTION SIZE: R[NAME.wall_median], R[NAME.wall_min], R[NAME.wall_max].
+tmux_measure() {
+  local name=$1 count=$2 function=$3 size=$4 times=() t i
+  for ((i = 0; i < count; ++i)); do
+    t=$($function "$size")
+    if [[ $t == fail ]]; then
+      failures+=("$name: the final screen never showed in tmux")
+      return
+    fi
+    times+=("$t")
+  done
+  R[$name.wall_median]=$(printf '%s\n' "${times[@]}" | median)
+  read -r "R[$name.wall_min]" "R[$name.wall_max]" < <(printf '%s\n' "${times[@]}" | minmax)
+  note "  $name: ${R[$name.wall_median]} s (${R[$name.wall_min]}-${R[$name.wall_max]})"
+}
+
+tmux_ new-session -d -x 80 -y 25 -s keeper 'exec sleep 100000'
+for size in "${tmux_sizes[@]}"; do
+  note "inside tmux, ${records[$size]} records"
+  runs=$(runs_for "$size")
+  tmux_measure "tmux_search.$size" "$runs" tmux_search "$size"
+  tmux_measure "tmux_tac.$size" "$([[ $size == 10m ]] && echo 1 || echo "$runs")" tmux_tac "$size"
+done
+tmux_ kill-server 2>/dev/null || true
+
+# ---- the screen model ---------------------------------------------------------------------------
+model_lines=()
+if [[ -x $model_bench ]]; then
+  note "screen model microbenchmarks"
+  while IFS=, read -r bench_name _ _ cpu_time unit _ items _; do
+    bench_name=${bench_name//\"/}
+    [[ $bench_name == BM_* ]] || continue
+    model_lines+=("$(awk -v n="$bench_name" -v c="$cpu_time" -v u="$unit" -v i="$items" \
+      'BEGIN { printf "| `%s` | %.1f %s | %.2f million |", n, c, u, i / 1e6 }')")
+  done < <("$model_bench" --benchmark_min_time="$bench_min_time" --benchmark_format=csv 2>/dev/null)
+fi
+
+# ---- the report ------------------------------------------------------------------------------------
+get() { echo "${R[$1]:-nan}"; }
+# calc EXPRESSION [DECIMALS]: the value, or nan when a figure in it is missing.
+calc() {
+  [[ $1 == *nan* ]] && { echo nan; return; }
+  awk "BEGIN { printf \"%.${2:-3}f\", $1 }" 2>/dev/null || echo nan
+}
+size_bytes=$(stat -c %s "$work/$large/CALLERS")
+
+targets=()  # Markdown rows
+console_rows=()
+missed=0
+# target WHAT MEASURED RATIO OP LIMIT: the ratio and the limit compare on their leading numbers.
+target() {
+  local verdict
+  verdict=$(awk -v r="$3" -v l="$5" -v op="$4" 'BEGIN {
+    if (r == "nan" || r == "") { print "no figure"; exit }
+    r += 0; l += 0
+    ok = (op == "<=") ? r <= l : (op == "<") ? r < l : r >= l
+    print ok ? "met" : "MISSED" }')
+  [[ $verdict == met ]] || missed=$((missed + 1))
+  targets+=("| $1 | $2 | $3 | $4 $5 | $verdict |")
+  console_rows+=("$(printf '%-7s %-14s %-11s  %s' "$verdict" "$3" "$4 $5" "$(sed 's/`//g; s/\\|/|/g' <<<"$1")")")
+}
+
+search=$(get "search.$large.wall_median")
+grep_time=$(get "grep.$large.wall_median")
+tacgrep=$(get "tacgrep.$large.wall_median")
+target "Search to the end, no match, on the pty / \`grep -c -F\` ($large)" \
+  "$(calc "$search" 3) s / $(calc "$grep_time" 3) s" "$(calc "$search / $grep_time" 2)" "<=" 3
+target "Search on the pty / \`tac \| grep -F\` ($large)" \
+  "$(calc "$search" 3) s / $(calc "$tacgrep" 3) s" "$(calc "$search / $tacgrep" 2)" "<" 1
+tmux_size=${tmux_sizes[-1]}
+tmux_search_time=$(get "tmux_search.$tmux_size.wall_median")
+tmux_tac_time=$(get "tmux_tac.$tmux_size.wall_median")
+target "\`fold \| tac\` in tmux / search in tmux ($tmux_size)" \
+  "$(calc "$tmux_tac_time" 3) s / $(calc "$tmux_search_time" 3) s" \
+  "$(calc "$tmux_tac_time / $tmux_search_time" 1)" ">=" 20
+search_bytes=$(get "search.$large.bytes")
+target "Bytes written to the terminal by the search / log size ($large)" \
+  "$search_bytes / $size_bytes" "$(calc "100 * $search_bytes / $size_bytes" 4)%" "<=" "1%"
+rss_small=$(get "search.$small.rss_kib")
+rss_large=$(get "search.$large.rss_kib")
+target "Peak RSS growth, $small to $large records" "$rss_small KiB to $rss_large KiB" \
+  "$(calc "$rss_large - $rss_small" 0) KiB" "<=" "1024 KiB"
+target "Peak RSS ($large)" "$rss_large KiB" "$rss_large KiB" "<" "8192 KiB"
+idle_limit=$(calc "0.05 * $idle_seconds / 10" 3)
+for state in menu search browse; do
+  used=$(get "idle.$state.idle1_cpu")
+  target "CPU while waiting $idle_seconds s for a key: $state" "$(calc "$used" 4) s" \
+    "$(calc "$used" 4) s" "<" "$idle_limit s"
+done
+start_time=$(get start_quit.wall_median)
+for size in "${sizes[@]}"; do
+  browse=$(get "browse.$size.wall_median")
+  per_key=$(calc "1000 * ($browse - $start_time) / $browse_keys" 4)
+  target "Browser, time per key, $browse_keys keys typed ahead ($size)" \
+    "($(calc "$browse" 3) s - $(calc "$start_time" 4) s) / $browse_keys" "$per_key ms" "<" "1 ms"
+done
+less_time=$(get less_quit.wall_median)
+target "Start and quit (\`3\` typed ahead) / \`less\` opening a small file and quitting" \
+  "$(calc "$start_time * 1000" 2) ms / $(calc "$less_time * 1000" 2) ms" \
+  "$(calc "$start_time / $less_time" 2)" "<=" 1
+title_time=$(get start_title.wall_median)
+target "Start, title screen shown, then \`3\` / \`less\` the same" \
+  "$(calc "$title_time * 1000" 2) ms / $(calc "$less_time * 1000" 2) ms" \
+  "$(calc "$title_time / $less_time" 2)" "<=" 1
+
+figures=()
+figure() {  # figure NAME WHAT
+  local name=$1
+  [[ -n ${R[$name.wall_median]:-} ]] || return 0
+  local rss=${R[$name.rss_kib]:-} bytes=${R[$name.bytes]:-} cpu=${R[$name.cpu_median]:-}
+  figures+=("| $2 | $(calc "${R[$name.wall_median]}" 4) | $(calc "${R[$name.wall_min]}" 4)-$(calc "${R[$name.wall_max]}" 4) | ${cpu:+$(calc "$cpu" 4)} | ${rss:-} | ${bytes:-} |")
+}
+figure start_quit "quarrymark: start and quit, \`3\` typed ahead"
+figure start_title "quarrymark: start, title screen shown, \`3\`"
+figure less_quit "\`less\` small file, quit (\`q\`)"
+for size in "${sizes[@]}"; do
+  n=${records[$size]}
+  figure "search.$size" "quarrymark search, no match, $n records"
+  figure "cat.$size" "\`cat CALLERS > /dev/null\`, $n"
+  figure "grep.$size" "\`grep -c -F\` absent needle on folded copy, $n"
+  figure "tacgrep.$size" "\`tac COPY \| grep -F\`, $n"
+  figure "tacprint.$size" "\`fold -w 64 CALLERS \| tac\` to the pty, $n"
+  figure "browse.$size" "quarrymark browser, $browse_keys keys, $n"
+done
+for size in "${tmux_sizes[@]}"; do
+  n=${records[$size]}
+  figure "tmux_search.$size" "tmux: search, Enter to final screen, $n"
+  figure "tmux_tac.$size" "tmux: \`fold \| tac\`, Enter to last line, $n"
+done
+for state in menu search browse; do
+  figures+=("| CPU while waiting $idle_seconds s: $state | | | $(calc "$(get "idle.$state.idle1_cpu")" 4) | | |")
+done
+
+command_line=bench/run.sh
+((quick)) && command_line="bench/run.sh --quick"
+cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+{
+  echo "Command: \`$command_line\`  "
+  echo "Date: $(date -u '+%Y-%m-%d %H:%M UTC')  "
+  echo "Machine: $(nproc) cores (\`nproc\`), ${cpu_model:-unknown CPU}, $(uname -sr)  "
+  echo "Log: generated by \`make_callers --seed $seed\`; $large = $size_bytes bytes; needle \`$needle\` absent"
+  echo
+  echo "| Target | Measured | Ratio | Limit | |"
+  echo "|---|---|---|---|---|"
+  printf '%s\n' "${targets[@]}"
+  echo
+  echo "All figures (wall seconds: median of the runs, then min-max; CPU = user + system, median):"
+  echo
+  echo "| Run | Wall s | Spread s | CPU s | Peak RSS KiB | Bytes to terminal |"
+  echo "|---|---|---|---|---|---|"
+  printf '%s\n' "${figures[@]}"
+  if ((${#model_lines[@]})); then
+    echo
+    echo "Screen model (\`screen_model_bench\`, one record line = number, tab, 64 bytes, new line;"
+    echo "the argument is the highest record number):"
+    echo
+    echo "| Benchmark | CPU per line | Lines per second |"
+    echo "|---|---|---|"
+    printf '%s\n' "${model_lines[@]}"
+  fi
+} >"$work/report.md"
+mkdir -p "$(dirname "$out")"
+cp "$work/report.md" "$out"
+
+echo
+printf '%-7s %-14s %-11s  %s\n' verdict ratio limit target
+printf '%s\n' "${console_rows[@]}"
+echo
+echo "Markdown report: $out"
+
+if ((${#failures[@]})); then
+  printf 'FAILED: %s\n' "${failures[@]}" >&2
+  exit 1
+fi
+if ((missed)); then
+  echo "$missed target(s) missed"
+  ((strict)) && exit 1
+fi
+exit 0

@@ -1,0 +1,142 @@
+// Record lines printed per second through the screen model, the way the search prints them: the
+// record number, a tab to column 7, the 64 bytes of the record and a new line, each step under the
+// full printing rules (control bytes act, long numbers push the text onto the next row, the
+// window scrolls).
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/Attribute.h"
+#include "console/Console.h"
+#include "console/Printer.h"
+#include "console/Screen.h"
+#include "console/Terminal.h"
+
+namespace {
+
+constexpr std::size_t kRecordLength = 64;
+constexpr std::size_t kRecordsInPool = 4096;
+constexpr int kRecordTextColumn = 7;
+
+using Record = std::array<char, kRecordLength>;
+
+// Deterministic bytes, so that every run prints the same records.
+class Bytes {
+ public:
+  std::uint32_t next() {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state_ >> 33);
+  }
+
+ private:
+  std::uint64_t state_ = 42;
+};
+
+// Log lines as the host writes them: letters, digits, blanks and punctuation.
+std::vector<Record> plainRecords() {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 .,:-/()";
+  Bytes bytes;
+  std::vector<Record> records(kRecordsInPool);
+  for (Record& record : records) {
+    for (char& c : record)
+      c = kAlphabet[bytes.next() % kAlphabet.size()];
+  }
+  return records;
+}
+
+// A damaged log: every fourth byte is a control byte (bell, tab, line feed, carriage return,
+// cursor moves, NUL and the other glyph-only ones), the rest as above. Form feed and the home
+// byte are left out: they would reset the screen and hide the cost of scrolling.
+std::vector<Record> recordsFullOfControlBytes() {
+  static constexpr std::array<char, 14> kControls = {7,  9, 10, 13, 28, 29, 30,
+                                                     31, 0, 1,  8,  27, 3,  26};
+  std::vector<Record> records = plainRecords();
+  Bytes bytes;
+  for (Record& record : records) {
+    for (std::size_t i = bytes.next() % 4; i < kRecordLength; i += 4) {
+      record[i] = kControls[bytes.next() % kControls.size()];
+    }
+  }
+  return records;
+}
+
+void printRecordLine(qm::Screen& screen, double number, const Record& record) {
+  qm::printNumber(screen, number);
+  qm::tabToColumn(screen, kRecordTextColumn);
+  qm::printText(screen, std::string_view(record.data(), record.size()));
+  screen.newLine();
+}
+
+// state.range(0) is the highest record number: four digits keep the text on the number's row,
+// eight put it on the next row.
+void listRecords(benchmark::State& state, const std::vector<Record>& records) {
+  qm::Screen screen;
+  screen.setAttribute(qm::attribute::make(qm::color::kBrightWhite, qm::color::kBlue));
+  screen.clear();
+  const auto highest = static_cast<std::int64_t>(state.range(0));
+  std::int64_t number = highest;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    printRecordLine(screen, static_cast<double>(number), records[next]);
+    next = (next + 1) % records.size();
+    number = number > 1 ? number - 1 : highest;
+  }
+  benchmark::DoNotOptimize(screen.grid().characters(1).data());
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kRecordLength));
+}
+
+void BM_PlainRecords(benchmark::State& state) {
+  static const std::vector<Record> records = plainRecords();
+  listRecords(state, records);
+}
+
+void BM_RecordsFullOfControlBytes(benchmark::State& state) {
+  static const std::vector<Record> records = recordsFullOfControlBytes();
+  listRecords(state, records);
+}
+
+// A terminal that shows nothing: what the console itself costs on top of the screen model.
+class NullTerminal : public qm::Terminal {
+ public:
+  void present(const qm::Screen& screen) override { benchmark::DoNotOptimize(&screen); }
+  qm::KeyValue readKey() override { return {}; }
+  void waitForInput() override {}
+  void discardTypeahead() override {}
+  void pause(std::chrono::milliseconds) override {}
+  Clock::time_point now() override { return Clock::now(); }
+};
+
+// The same lines through the console the application draws with.
+void BM_PlainRecordsThroughConsole(benchmark::State& state) {
+  static const std::vector<Record> records = plainRecords();
+  NullTerminal terminal;
+  qm::Console console(terminal);
+  console.setColor(qm::color::kBrightWhite, qm::color::kBlue);
+  console.clearScreen();
+  const auto highest = static_cast<std::int64_t>(state.range(0));
+  std::int64_t number = highest;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    console.printNumber(static_cast<double>(number));
+    console.tab(kRecordTextColumn);
+    console.printLine(std::string_view(records[next].data(), records[next].size()));
+    next = (next + 1) % records.size();
+    number = number > 1 ? number - 1 : highest;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kRecordLength));
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainRecords)->Arg(9999)->Arg(10'000'000);
+BENCHMARK(BM_RecordsFullOfControlBytes)->Arg(9999)->Arg(10'000'000);
+BENCHMARK(BM_PlainRecordsThroughConsole)->Arg(9999)->Arg(10'000'000);
+
+BENCHMARK_MAIN();

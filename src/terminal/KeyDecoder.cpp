@@ -1,0 +1,529 @@
+#include "terminal/KeyDecoder.h"
+
+#include <charconv>
+#include <vector>
+
+#include "terminal/Cp437.h"
+
+namespace qm {
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kCan = 0x18;
+constexpr unsigned char kSub = 0x1A;
+constexpr unsigned char kDel = 0x7F;
+// Long enough for every key a terminal sends; longer units are read to their end and dropped.
+constexpr std::size_t kMaxUnitLength = 32;
+
+bool isLetter(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+bool isParameterByte(unsigned char byte) {
+  return byte >= 0x30 && byte <= 0x3F;
+}
+bool isIntermediateByte(unsigned char byte) {
+  return byte >= 0x20 && byte <= 0x2F;
+}
+bool isFinalByte(unsigned char byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+KeyValue character(char byte) {
+  return KeyValue(1, byte);
+}
+
+// Which modifier a key was pressed with, from an xterm-style parameter (1 + shift 1 + alt 2
+// + ctrl 4 + meta 8).
+enum class Modifier { none, shift, control, other };
+
+Modifier modifierFrom(int parameter) {
+  switch (parameter) {
+    case -1:
+    case 0:
+    case 1:
+      return Modifier::none;
+    case 2:
+      return Modifier::shift;
+    case 5:
+      return Modifier::control;
+    default:
+      return Modifier::other;
+  }
+}
+
+unsigned char controlScanCode(unsigned char scanCode) {
+  switch (scanCode) {
+    case scan::kLeft:
+      return scan::kCtrlLeft;
+    case scan::kRight:
+      return scan::kCtrlRight;
+    case scan::kEnd:
+      return scan::kCtrlEnd;
+    case scan::kPageDown:
+      return scan::kCtrlPageDown;
+    case scan::kHome:
+      return scan::kCtrlHome;
+    case scan::kPageUp:
+      return scan::kCtrlPageUp;
+    case scan::kUp:
+      return scan::kCtrlUp;
+    case scan::kDown:
+      return scan::kCtrlDown;
+    default:
+      return 0;
+  }
+}
+
+// A cursor-block key: Shift gives the plain key, Ctrl its Ctrl code where it has one.
+KeyValue cursorKey(unsigned char scanCode, Modifier modifier) {
+  switch (modifier) {
+    case Modifier::none:
+    case Modifier::shift:
+      return extendedKey(scanCode);
+    case Modifier::control: {
+      const unsigned char code = controlScanCode(scanCode);
+      return code ? extendedKey(code) : KeyValue{};
+    }
+    case Modifier::other:
+      break;
+  }
+  return {};
+}
+
+// A function key counts only unmodified.
+KeyValue functionKey(int number, Modifier modifier) {
+  if (modifier != Modifier::none) return {};
+  if (number <= 10) return extendedKey(static_cast<unsigned char>(scan::kF1 + number - 1));
+  return extendedKey(number == 11 ? scan::kF11 : scan::kF12);
+}
+
+// Letter finals shared by CSI and SS3: A-D arrows, H Home, F End, P-S F1-F4.
+KeyValue letterKey(unsigned char final, Modifier modifier) {
+  switch (final) {
+    case 'A':
+      return cursorKey(scan::kUp, modifier);
+    case 'B':
+      return cursorKey(scan::kDown, modifier);
+    case 'C':
+      return cursorKey(scan::kRight, modifier);
+    case 'D':
+      return cursorKey(scan::kLeft, modifier);
+    case 'H':
+      return cursorKey(scan::kHome, modifier);
+    case 'F':
+      return cursorKey(scan::kEnd, modifier);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return functionKey(final - 'P' + 1, modifier);
+    default:
+      return {};
+  }
+}
+
+// The keys of the VT220 form Esc [ number ~ (and rxvt's ^ $ @ endings).
+KeyValue numberedKey(int number, Modifier modifier) {
+  switch (number) {
+    case 1:
+    case 7:
+      return cursorKey(scan::kHome, modifier);
+    case 2:
+      return cursorKey(scan::kInsert, modifier);
+    case 3:
+      return cursorKey(scan::kDelete, modifier);
+    case 4:
+    case 8:
+      return cursorKey(scan::kEnd, modifier);
+    case 5:
+      return cursorKey(scan::kPageUp, modifier);
+    case 6:
+      return cursorKey(scan::kPageDown, modifier);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return functionKey(number - 10, modifier);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return functionKey(number - 11, modifier);
+    case 23:
+    case 24:
+      return functionKey(number - 12, modifier);
+    default:
+      return {};
+  }
+}
+
+// Numeric parameters separated by ';', -1 for an empty one; none when anything else is there
+// (private markers, sub-parameters), as no key uses those.
+std::optional<std::vector<int>> parseParameters(std::string_view text) {
+  std::vector<int> numbers;
+  if (text.empty()) return numbers;
+  for (;;) {
+    const std::size_t end = std::min(text.find(';'), text.size());
+    const std::string_view field = text.substr(0, end);
+    int value = -1;
+    if (!field.empty()) {
+      const auto [rest, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+      if (error != std::errc{} || rest != field.data() + field.size()) return std::nullopt;
+    }
+    numbers.push_back(value);
+    if (end == text.size()) return numbers;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// The modifier of a letter-final key: the second parameter (Esc [ 1 ; 5 D), or a lone first
+// one in the older form (Esc [ 5 D, Esc O 5 D).
+Modifier letterModifier(const std::vector<int>& numbers) {
+  if (numbers.size() >= 2) return numbers.size() == 2 ? modifierFrom(numbers[1]) : Modifier::other;
+  return numbers.empty() ? Modifier::none : modifierFrom(numbers[0]);
+}
+
+KeyValue csiKey(std::string_view parameters, unsigned char final) {
+  const auto numbers = parseParameters(parameters);
+  if (!numbers) return {};
+  const int first = numbers->empty() ? -1 : (*numbers)[0];
+  switch (final) {
+    case 'a':
+      return numbers->empty() ? extendedKey(scan::kUp) : KeyValue{};  // rxvt Shift
+    case 'b':
+      return numbers->empty() ? extendedKey(scan::kDown) : KeyValue{};
+    case 'c':
+      return numbers->empty() ? extendedKey(scan::kRight) : KeyValue{};
+    case 'd':
+      return numbers->empty() ? extendedKey(scan::kLeft) : KeyValue{};
+    case 'Z':
+      return extendedKey(scan::kShiftTab);
+    case '~':
+      if (numbers->size() > 2) return {};
+      return numberedKey(first, modifierFrom(numbers->size() == 2 ? (*numbers)[1] : 1));
+    case '^':  // rxvt: Ctrl
+      return numbers->size() == 1 ? numberedKey(first, Modifier::control) : KeyValue{};
+    case '$':  // rxvt: Shift
+      return numbers->size() == 1 ? numberedKey(first, Modifier::shift) : KeyValue{};
+    default:
+      return letterKey(final, letterModifier(*numbers));
+  }
+}
+
+KeyValue ss3Key(std::string_view parameters, unsigned char final) {
+  const auto numbers = parseParameters(parameters);
+  if (!numbers) return {};
+  if (numbers->empty()) {
+    switch (final) {
+      case 'a':
+        return extendedKey(scan::kCtrlUp);  // rxvt Ctrl with the arrows
+      case 'b':
+        return extendedKey(scan::kCtrlDown);
+      case 'c':
+        return extendedKey(scan::kCtrlRight);
+      case 'd':
+        return extendedKey(scan::kCtrlLeft);
+      case 'M':
+        return character(key::kEnter);  // the keypad in application mode
+      case 'X':
+        return character('=');
+      default:
+        break;
+    }
+    if (final >= 'j' && final <= 'y') return character("*+,-./0123456789"[final - 'j']);
+  }
+  return letterKey(final, letterModifier(*numbers));
+}
+
+}  // namespace
+
+void KeyDecoder::addKeyString(std::string_view sequence, KeyValue key) {
+  if (sequence.size() < 2 || sequence.front() != static_cast<char>(kEsc)) return;
+  keyStrings_[std::string(sequence)] = std::move(key);
+}
+
+void KeyDecoder::feed(std::string_view bytes, TimePoint now) {
+  expireIfDue(now);
+  for (const char byte : bytes) {
+    while (!step(static_cast<unsigned char>(byte))) {
+    }
+  }
+  if (!bytes.empty()) lastByte_ = now;
+}
+
+KeyValue KeyDecoder::next(TimePoint now) {
+  expireIfDue(now);
+  if (keys_.empty()) return {};
+  KeyValue key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
+  if (state_ == State::ground || state_ == State::utf8) return std::nullopt;
+  return lastByte_ + kEscapeDelay;
+}
+
+void KeyDecoder::clear() {
+  keys_.clear();
+  state_ = State::ground;
+  unit_.clear();
+  overlong_ = false;
+}
+
+void KeyDecoder::expireIfDue(TimePoint now) {
+  const auto due = deadline();
+  if (due && now >= *due) settleTimedOut();
+}
+
+// Nothing more came: a lone Esc is the Esc key, Esc O and Esc P are Alt with the letter
+// (unless the terminal has a key of that string), and any other unfinished unit is dropped.
+void KeyDecoder::settleTimedOut() {
+  switch (state_) {
+    case State::escape:
+      push(character(key::kEscape));
+      dropUnit();
+      break;
+    case State::ss3:
+      if (unit_.size() == 2) {
+        finishAsAltLetter();
+      } else {
+        dropUnit();
+      }
+      break;
+    case State::dcsOrAltP:
+      finishAsAltLetter();
+      break;
+    default:
+      dropUnit();
+      break;
+  }
+}
+
+bool KeyDecoder::step(unsigned char byte) {
+  switch (state_) {
+    case State::ground:
+      return stepGround(byte);
+    case State::escape:
+      return stepEscape(byte);
+    case State::csi:
+      return stepCsi(byte);
+    case State::ss3:
+      return stepSs3(byte);
+    case State::linuxFunction:
+      if (byte < 0x20 || byte >= kDel) {
+        dropUnit();
+        return false;
+      }
+      append(byte);
+      finishUnit();
+      return true;
+    case State::x10Mouse:
+      if (--bytesLeft_ == 0) dropUnit();
+      return true;
+    case State::dcsOrAltP:
+      if (isParameterByte(byte) || isIntermediateByte(byte)) {
+        state_ = State::string;
+        return true;
+      }
+      finishAsAltLetter();
+      return false;
+    case State::string:
+    case State::stringEscape:
+      return stepString(byte);
+    case State::utf8:
+      return stepUtf8(byte);
+  }
+  return true;
+}
+
+bool KeyDecoder::stepGround(unsigned char byte) {
+  if (byte == kEsc) {
+    beginUnit(State::escape, byte);
+  } else if (byte == 0) {
+    push(extendedKey(scan::kNul));
+  } else if (byte == kDel) {
+    push(character(key::kBackspace));
+  } else if (byte < 0x80) {
+    push(character(static_cast<char>(byte)));
+  } else if (charset_ == Charset::latin1) {
+    pushCharacter(byte);
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    state_ = State::utf8;
+    bytesLeft_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    minimum_ = bytesLeft_ == 3 ? 0x10000 : bytesLeft_ == 2 ? 0x800 : 0x80;
+    character_ = byte & (0x3F >> bytesLeft_);
+  }
+  // Any other byte from 128 up cannot start a UTF-8 character and is dropped.
+  return true;
+}
+
+bool KeyDecoder::stepEscape(unsigned char byte) {
+  switch (byte) {
+    case '[':
+      state_ = State::csi;
+      break;
+    case 'O':
+      state_ = State::ss3;
+      break;
+    case 'P':
+      state_ = State::dcsOrAltP;
+      break;
+    case ']':
+    case '_':
+    case '^':
+      state_ = State::string;
+      break;
+    case kEsc:  // the first Esc stands alone; the second may begin a unit of its own
+      push(character(key::kEscape));
+      return true;
+    default:
+      append(byte);
+      if (keyStrings_.count(unit_)) {
+        finishUnit();
+      } else if (isLetter(byte)) {
+        finishAsAltLetter();
+      } else {
+        push(character(key::kEscape));
+        dropUnit();
+        return false;
+      }
+      return true;
+  }
+  append(byte);
+  return true;
+}
+
+bool KeyDecoder::stepCsi(unsigned char byte) {
+  if (unit_.size() == 2 && byte == '[') {
+    state_ = State::linuxFunction;
+    append(byte);
+  } else if (unit_.size() == 2 && byte == 'M') {
+    state_ = State::x10Mouse;
+    bytesLeft_ = 3;
+  } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
+    append(byte);
+    // rxvt ends its Shift keys (Esc [ 2 $) with '$', otherwise an intermediate byte.
+    if (byte == '$' && unit_.size() > 3 && unit_[2] >= '0' && unit_[2] <= '9') finishUnit();
+  } else if (isFinalByte(byte)) {
+    append(byte);
+    finishUnit();
+  } else {
+    dropUnit();
+    return false;
+  }
+  return true;
+}
+
+bool KeyDecoder::stepSs3(unsigned char byte) {
+  if (isParameterByte(byte)) {
+    append(byte);
+  } else if (isFinalByte(byte)) {
+    append(byte);
+    finishUnit();
+  } else {
+    if (unit_.size() == 2) {
+      finishAsAltLetter();
+    } else {
+      dropUnit();
+    }
+    return false;
+  }
+  return true;
+}
+
+// String bodies are dropped unread: only their end matters.
+bool KeyDecoder::stepString(unsigned char byte) {
+  if (state_ == State::stringEscape) {
+    dropUnit();
+    if (byte == '\\') return true;
+    // An Esc that is no string terminator begins a unit of its own.
+    beginUnit(State::escape, kEsc);
+    return false;
+  }
+  if (byte == kEsc) {
+    state_ = State::stringEscape;
+  } else if (byte == kBel || byte == kCan || byte == kSub) {
+    dropUnit();
+  }
+  return true;
+}
+
+bool KeyDecoder::stepUtf8(unsigned char byte) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::ground;
+    return false;
+  }
+  character_ = (character_ << 6) | (byte & 0x3F);
+  if (--bytesLeft_ > 0) return true;
+  state_ = State::ground;
+  const bool surrogate = character_ >= 0xD800 && character_ <= 0xDFFF;
+  if (character_ >= minimum_ && !surrogate && character_ <= 0x10FFFF) pushCharacter(character_);
+  return true;
+}
+
+void KeyDecoder::beginUnit(State state, unsigned char byte) {
+  state_ = state;
+  unit_.assign(1, static_cast<char>(byte));
+  overlong_ = false;
+}
+
+void KeyDecoder::append(unsigned char byte) {
+  if (unit_.size() < kMaxUnitLength) {
+    unit_.push_back(static_cast<char>(byte));
+  } else {
+    overlong_ = true;
+  }
+}
+
+void KeyDecoder::finishUnit() {
+  if (!overlong_) {
+    if (const auto known = keyStrings_.find(unit_); known != keyStrings_.end()) {
+      push(known->second);
+    } else if (unit_.size() >= 3) {
+      const auto introducer = static_cast<unsigned char>(unit_[1]);
+      const auto final = static_cast<unsigned char>(unit_.back());
+      const std::string_view parameters = std::string_view(unit_).substr(2, unit_.size() - 3);
+      if (state_ == State::linuxFunction) {
+        if (final >= 'A' && final <= 'E') push(functionKey(final - 'A' + 1, Modifier::none));
+      } else if (introducer == '[') {
+        push(csiKey(parameters, final));
+      } else if (introducer == 'O') {
+        push(ss3Key(parameters, final));
+      }
+    }
+  }
+  dropUnit();
+}
+
+void KeyDecoder::finishAsAltLetter() {
+  if (const auto known = keyStrings_.find(unit_); known != keyStrings_.end()) {
+    push(known->second);
+  } else {
+    push(extendedKey(altLetterScanCode(unit_[1])));
+  }
+  dropUnit();
+}
+
+void KeyDecoder::dropUnit() {
+  state_ = State::ground;
+  unit_.clear();
+  overlong_ = false;
+}
+
+void KeyDecoder::push(KeyValue key) {
+  if (!key.empty()) keys_.push_back(std::move(key));
+}
+
+// A typed character becomes its code page 437 byte. Characters the code page shows only as
+// glyphs of control bytes (arrows, faces) are dropped: they would arrive as Esc, Enter and
+// the like.
+void KeyDecoder::pushCharacter(char32_t typed) {
+  const auto byte = cp437::fromUnicode(typed);
+  if (byte && *byte >= 0x80) push(character(static_cast<char>(*byte)));
+}
+
+}  // namespace qm

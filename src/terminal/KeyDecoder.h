@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "console/KeyValue.h"
+
+namespace qm {
+
+// Turns the bytes a terminal sends into key values, in the order they were typed.
+//
+// Escape sequences are read as whole units (CSI, SS3, the Linux console's function keys, OSC,
+// DCS, APC and PM strings, X10 mouse reports); a unit that is no key is dropped entirely.
+// Esc followed by a letter is Alt with that letter. An Esc that nothing follows for
+// kEscapeDelay is the Esc key. The decoder reads no clock: bytes come with the time they
+// arrived and keys are asked for with the time it is now.
+class KeyDecoder {
+public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  static constexpr std::chrono::milliseconds kEscapeDelay{50};
+
+  // How bytes from 128 up are read: UTF-8, or one Latin-1 character each.
+  enum class Charset { utf8, latin1 };
+
+  explicit KeyDecoder(Charset charset) : charset_(charset) {}
+
+  // A terminal's own string for a key (from its terminfo entry); it takes precedence over the
+  // built-in forms. Only strings that begin with Esc and form one escape unit are used.
+  void addKeyString(std::string_view sequence, KeyValue key);
+
+  void feed(std::string_view bytes, TimePoint now);
+  // The next key value, or empty when none is complete by `now`.
+  KeyValue next(TimePoint now);
+  bool hasKey() const { return !keys_.empty(); }
+  // When the unfinished escape unit now waiting will be settled; none when nothing waits.
+  std::optional<TimePoint> deadline() const;
+  // Drops every key and any unfinished unit.
+  void clear();
+
+private:
+  enum class State {
+    ground,
+    escape,         // Esc
+    csi,            // Esc [ ...
+    ss3,            // Esc O ...
+    linuxFunction,  // Esc [ [
+    x10Mouse,       // Esc [ M and three bytes
+    dcsOrAltP,      // Esc P: a device control string or Alt-P
+    string,         // OSC, DCS, APC or PM body, up to BEL or ST
+    stringEscape,   // Esc inside a string: ST or the end of it
+    utf8,           // inside a multi-byte character
+  };
+
+  // Takes one byte; false when the byte ended a unit without belonging to it and must be
+  // taken again from the ground state.
+  bool step(unsigned char byte);
+  bool stepGround(unsigned char byte);
+  bool stepEscape(unsigned char byte);
+  bool stepCsi(unsigned char byte);
+  bool stepSs3(unsigned char byte);
+  bool stepString(unsigned char byte);
+  bool stepUtf8(unsigned char byte);
+
+  void expireIfDue(TimePoint now);
+  void settleTimedOut();
+  void beginUnit(State state, unsigned char byte);
+  void append(unsigned char byte);
+  // The unit in unit_ is complete: its key (terminfo first, then the built-in forms) if any.
+  void finishUnit();
+  void finishAsAltLetter();
+  void dropUnit();
+  void push(KeyValue key);
+  void pushCharacter(char32_t character);
+
+  Charset charset_;
+  std::unordered_map<std::string, KeyValue> keyStrings_;
+  std::deque<KeyValue> keys_;
+
+  State state_ = State::ground;
+  std::string unit_;  // the bytes of the escape unit being read, up to kMaxUnitLength
+  bool overlong_ = false;
+  TimePoint lastByte_{};
+  int bytesLeft_ = 0;       // X10 mouse bytes or UTF-8 continuation bytes still to come
+  char32_t character_ = 0;  // UTF-8 character being assembled
+  char32_t minimum_ = 0;    // smallest value its length may encode
+};
+
+}  // namespace qm

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The installation as a user gets it: `cmake --install` into a fresh prefix puts the program in
+# bin/ and the man page in share/man/man1/, the page renders without a warning, and the installed
+# program runs. Arguments: the quarrymark binary (BUILD/quarrymark), a work directory.
+
+# The checks are functions that e2e_check calls.
+# shellcheck disable=SC2317,SC2119
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_init "$@"
+
+BUILD_DIR=$(dirname "$E2E_BIN")
+PREFIX=$E2E_WORK/prefix
+INSTALLED_BIN=$PREFIX/bin/quarrymark
+INSTALLED_PAGE=$PREFIX/share/man/man1/quarrymark.1
+
+source_dir() {
+  sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD_DIR/CMakeCache.txt"
+}
+
+check_install_layout() {
+  local log=$E2E_WORK/install.log
+  if ! cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$log" 2>&1; then
+    e2e_fail "cmake --install $BUILD_DIR failed: $(cat "$log")"
+    return 1
+  fi
+  [[ -x $INSTALLED_BIN ]] || e2e_fail "no executable $INSTALLED_BIN"
+  cmp -s "$E2E_BIN" "$INSTALLED_BIN" || e2e_fail "$INSTALLED_BIN is not the program just built"
+  [[ -f $INSTALLED_PAGE ]] || { e2e_fail "no man page $INSTALLED_PAGE"; return 1; }
+  local source
+  source=$(source_dir)
+  [[ -n $source ]] || { e2e_fail "no source directory in $BUILD_DIR/CMakeCache.txt"; return 1; }
+  cmp -s "$source/man/quarrymark.1" "$INSTALLED_PAGE" ||
+    e2e_fail "$INSTALLED_PAGE differs from $source/man/quarrymark.1"
+}
+
+# Fails unless COMMAND... writes nothing to standard error and succeeds; its output goes to OUT.
+expect_quiet() {
+  local out=$1 errors
+  shift
+  errors=$("$@" 2>&1 >"$out") || { e2e_fail "$* failed: $errors"; return 1; }
+  [[ -z $errors ]] || e2e_fail "$* warns: $errors"
+}
+
+check_man_page_renders() {
+  [[ -f $INSTALLED_PAGE ]] || { e2e_fail "no man page $INSTALLED_PAGE"; return 1; }
+  local text=$E2E_WORK/page.txt section
+  expect_quiet "$text" groff -ww -man -Tutf8 "$INSTALLED_PAGE" || return 1
+  if command -v man >/dev/null; then
+    MANWIDTH=80 expect_quiet "$E2E_WORK/man.txt" man --warnings=w -l "$INSTALLED_PAGE"
+  fi
+  if command -v mandoc >/dev/null; then
+    expect_quiet /dev/null mandoc -T lint -W warning "$INSTALLED_PAGE"
+  fi
+  for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' TERMINAL ENVIRONMENT FILES; do
+    grep -q "^$section\$" <(sed 's/.\x08//g' "$text") || e2e_fail "the page has no $section"
+  done
+}
+
+check_installed_program_runs() {
+  [[ -x $INSTALLED_BIN ]] || { e2e_fail "no executable $INSTALLED_BIN"; return 1; }
+  E2E_BIN=$INSTALLED_BIN
+  e2e_open_pane 80 25 || return 1
+  e2e_shell "$E2E_RUN"
+  e2e_wait_text 8 26 "       Quarrymark       " || return 1
+  e2e_keys q
+  e2e_wait_exit || return 1
+  ((E2E_EXIT == 0)) || e2e_fail "exit status $E2E_EXIT after q"
+}
+
+e2e_check "cmake --install puts bin/quarrymark and share/man/man1/quarrymark.1 in the prefix" \
+  check_install_layout
+e2e_check "the installed man page renders without warnings" check_man_page_renders
+e2e_check "the installed program shows its title screen and quits with status 0" \
+  check_installed_program_runs
+e2e_finish

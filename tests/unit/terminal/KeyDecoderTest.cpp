@@ -1,0 +1,344 @@
+#include "terminal/KeyDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+using Keys = std::vector<KeyValue>;
+using TimePoint = KeyDecoder::TimePoint;
+
+const TimePoint kStart{};
+// Long after every escape deadline.
+const TimePoint kLater = kStart + 1s;
+
+KeyValue ch(char c) {
+  return KeyValue(1, c);
+}
+KeyValue ext(unsigned char code) {
+  return extendedKey(code);
+}
+KeyValue alt(char letter) {
+  return extendedKey(altLetterScanCode(letter));
+}
+const KeyValue kEsc = ch(key::kEscape);
+
+Keys drain(KeyDecoder& decoder, TimePoint now) {
+  Keys keys;
+  for (KeyValue key = decoder.next(now); !key.empty(); key = decoder.next(now)) {
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+Keys decode(std::string_view bytes, KeyDecoder::Charset charset = KeyDecoder::Charset::utf8) {
+  KeyDecoder decoder(charset);
+  decoder.feed(bytes, kStart);
+  return drain(decoder, kLater);
+}
+
+struct Case {
+  std::string bytes;
+  Keys keys;
+};
+
+// What xterm, tmux, screen, rxvt and the Linux console send, and what it must give.
+const std::vector<Case> kTerminalCases = {
+    // Cursor keys, normal and application mode
+    {"\x1b[A", {ext(scan::kUp)}},
+    {"\x1bOA", {ext(scan::kUp)}},
+    {"\x1b[B", {ext(scan::kDown)}},
+    {"\x1bOB", {ext(scan::kDown)}},
+    {"\x1b[C", {ext(scan::kRight)}},
+    {"\x1bOC", {ext(scan::kRight)}},
+    {"\x1b[D", {ext(scan::kLeft)}},
+    {"\x1bOD", {ext(scan::kLeft)}},
+    {"\x1b[H", {ext(scan::kHome)}},
+    {"\x1bOH", {ext(scan::kHome)}},
+    {"\x1b[F", {ext(scan::kEnd)}},
+    {"\x1bOF", {ext(scan::kEnd)}},
+    {"\x1b[1~", {ext(scan::kHome)}},  // tmux, screen, Linux console
+    {"\x1b[4~", {ext(scan::kEnd)}},
+    {"\x1b[7~", {ext(scan::kHome)}},  // rxvt
+    {"\x1b[8~", {ext(scan::kEnd)}},
+    {"\x1b[2~", {ext(scan::kInsert)}},
+    {"\x1b[3~", {ext(scan::kDelete)}},
+    {"\x1b[5~", {ext(scan::kPageUp)}},
+    {"\x1b[6~", {ext(scan::kPageDown)}},
+    // Function keys
+    {"\x1bOP", {ext(scan::kF1)}},
+    {"\x1bOQ", {ext(scan::kF1 + 1)}},
+    {"\x1bOR", {ext(scan::kF1 + 2)}},
+    {"\x1bOS", {ext(scan::kF1 + 3)}},
+    {"\x1b[11~", {ext(scan::kF1)}},  // rxvt
+    {"\x1b[14~", {ext(scan::kF1 + 3)}},
+    {"\x1b[15~", {ext(scan::kF1 + 4)}},
+    {"\x1b[17~", {ext(scan::kF1 + 5)}},
+    {"\x1b[21~", {ext(scan::kF10)}},
+    {"\x1b[23~", {ext(scan::kF11)}},
+    {"\x1b[24~", {ext(scan::kF12)}},
+    {"\x1b[[A", {ext(scan::kF1)}},  // Linux console
+    {"\x1b[[C", {ext(scan::kF1 + 2)}},
+    {"\x1b[[E", {ext(scan::kF1 + 4)}},
+    {"\x1b[Z", {ext(scan::kShiftTab)}},
+    // Ctrl with the cursor keys
+    {"\x1b[1;5D", {ext(scan::kCtrlLeft)}},
+    {"\x1b[1;5C", {ext(scan::kCtrlRight)}},
+    {"\x1b[1;5F", {ext(scan::kCtrlEnd)}},
+    {"\x1b[1;5H", {ext(scan::kCtrlHome)}},
+    {"\x1b[5;5~", {ext(scan::kCtrlPageUp)}},
+    {"\x1b[6;5~", {ext(scan::kCtrlPageDown)}},
+    {"\x1b[1;5A", {ext(scan::kCtrlUp)}},
+    {"\x1b[1;5B", {ext(scan::kCtrlDown)}},
+    {"\x1bO5D", {ext(scan::kCtrlLeft)}},  // older xterm and screen forms
+    {"\x1b[5C", {ext(scan::kCtrlRight)}},
+    {"\x1bOd", {ext(scan::kCtrlLeft)}},  // rxvt
+    {"\x1bOc", {ext(scan::kCtrlRight)}},
+    {"\x1bOa", {ext(scan::kCtrlUp)}},
+    {"\x1bOb", {ext(scan::kCtrlDown)}},
+    {"\x1b[7^", {ext(scan::kCtrlHome)}},
+    {"\x1b[8^", {ext(scan::kCtrlEnd)}},
+    {"\x1b[5^", {ext(scan::kCtrlPageUp)}},
+    {"\x1b[6^", {ext(scan::kCtrlPageDown)}},
+    // Shift with a cursor key is the plain key; other combinations are dropped
+    {"\x1b[1;2D", {ext(scan::kLeft)}},
+    {"\x1b[1;2H", {ext(scan::kHome)}},
+    {"\x1b[5;2~", {ext(scan::kPageUp)}},
+    {"\x1b[3;2~", {ext(scan::kDelete)}},
+    {"\x1b[a", {ext(scan::kUp)}},  // rxvt
+    {"\x1b[d", {ext(scan::kLeft)}},
+    {"\x1b[2$", {ext(scan::kInsert)}},
+    {"\x1b[8$", {ext(scan::kEnd)}},
+    {"\x1b[1;3D", {}},
+    {"\x1b[1;6C", {}},
+    {"\x1b[1;2P", {}},
+    {"\x1b[15;5~", {}},
+    {"\x1b[3;5~", {}},
+    {"\x1b[2^", {}},
+    // The keypad in application mode
+    {"\x1bOM", {ch(key::kEnter)}},
+    {"\x1bOp", {ch('0')}},
+    {"\x1bOy", {ch('9')}},
+    {"\x1bOk", {ch('+')}},
+    // Ordinary keys
+    {"a", {ch('a')}},
+    {"\r", {ch(key::kEnter)}},
+    {"\n", {ch(key::kLineFeed)}},
+    {"\t", {ch(key::kTab)}},
+    {"\b", {ch(key::kBackspace)}},
+    {"\x7f", {ch(key::kBackspace)}},
+    {std::string(1, '\0'), {ext(scan::kNul)}},
+    {"\x03", {ch(key::kCtrlC)}},
+    {"\x13\x11", {ch('\x13'), ch('\x11')}},
+    {"ab\x1b[Ac", {ch('a'), ch('b'), ext(scan::kUp), ch('c')}},
+    // Alt with a letter is one key; Esc before anything else is Esc and that thing
+    {"\x1bx", {alt('x')}},
+    {"\x1bX", {alt('x')}},
+    {"\x1b"
+     "a",
+     {alt('a')}},
+    {"\x1bO", {alt('o')}},
+    {"\x1bP", {alt('p')}},
+    {"\x1bPa", {alt('p'), ch('a')}},
+    {"\x1b", {kEsc}},
+    {"\x1b\x1b", {kEsc, kEsc}},
+    {"\x1b\x1b[A", {kEsc, ext(scan::kUp)}},
+    {"\x1b"
+     "1",
+     {kEsc, ch('1')}},
+    {"\x1b\r", {kEsc, ch(key::kEnter)}},
+    // Sequences that are no key go as one unit
+    {"\x1b[200~hi\x1b[201~", {ch('h'), ch('i')}},
+    {"\x1b]0;title\a", {}},
+    {"\x1b]11;rgb:0000/0000/0000\x1b\\x", {ch('x')}},
+    {"\x1bP1$r0m\x1b\\", {}},
+    {"\x1b_Gi=1;OK\x1b\\", {}},
+    {"\x1b^note\x1b\\", {}},
+    {"\x1b[M !!z", {ch('z')}},
+    {"\x1b[M\xe0\xff\xff", {}},
+    {"\x1b[<0;12;5M\x1b[<0;12;5m", {}},
+    {"\x1b[?1;2c", {}},
+    {"\x1b[?1;2$y", {}},
+    {"\x1b[99~", {}},
+    {"\x1b[27;5;9~", {}},
+    {"\x1b[" + std::string(200, '1') + "~x", {ch('x')}},
+    {"\x1b[1;\x1b[A", {ext(scan::kUp)}},
+    {"\x1b[1\r", {ch(key::kEnter)}},
+    // UTF-8 input becomes code page 437
+    {"\xc3\xa9", {ch('\x82')}},
+    {"\xe2\x96\x88", {ch('\xdb')}},
+    {"\xc2\xbd\xc2\xa0", {ch('\xab'), ch('\xff')}},
+    {"\xe2\x82\xac", {}},      // not in the code page
+    {"\xe2\x98\xba", {}},      // only the glyph of control byte 1
+    {"\xc3(", {ch('(')}},      // invalid: the lead byte is dropped
+    {"\xff\xc0\x80", {}},      // invalid byte, overlong form
+    {"\xed\xa0\x80", {}},      // surrogate
+    {"\xf4\x90\x80\x80", {}},  // beyond U+10FFFF
+};
+
+// The cases above that begin with Esc and hold no other Esc but in a string terminator: every
+// proper prefix of one is an unfinished escape unit.
+std::vector<std::string> singleUnitCases() {
+  std::vector<std::string> units;
+  for (const Case& c : kTerminalCases) {
+    std::string rest = c.bytes.substr(std::min<std::size_t>(1, c.bytes.size()));
+    for (std::size_t at; (at = rest.find("\x1b\\")) != std::string::npos;)
+      rest.erase(at, 2);
+    if (c.bytes.size() >= 2 && c.bytes[0] == '\x1b' && rest.find('\x1b') == std::string::npos) {
+      units.push_back(c.bytes);
+    }
+  }
+  return units;
+}
+
+TEST(KeyDecoderTest, DecodesWhatTerminalsSend) {
+  for (const Case& c : kTerminalCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode(c.bytes), c.keys);
+  }
+}
+
+TEST(KeyDecoderTest, BytesSplitAcrossReadsDecodeAlike) {
+  for (const Case& c : kTerminalCases) {
+    for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes) + " split at " + std::to_string(split));
+      KeyDecoder decoder(KeyDecoder::Charset::utf8);
+      decoder.feed(std::string_view(c.bytes).substr(0, split), kStart);
+      Keys keys = drain(decoder, kStart + 10ms);
+      decoder.feed(std::string_view(c.bytes).substr(split), kStart + 20ms);
+      const Keys rest = drain(decoder, kLater);
+      keys.insert(keys.end(), rest.begin(), rest.end());
+      EXPECT_EQ(keys, c.keys);
+    }
+  }
+}
+
+TEST(KeyDecoderTest, TheEscapeDelayRunsFromTheLastByte) {
+  KeyDecoder decoder(KeyDecoder::Charset::utf8);
+  TimePoint at = kStart;
+  for (const char byte : std::string("\x1b[1;5")) {
+    decoder.feed(std::string_view(&byte, 1), at);
+    at += 40ms;
+    EXPECT_EQ(decoder.next(at), "");
+  }
+  decoder.feed("D", at);
+  EXPECT_EQ(drain(decoder, at), Keys{ext(scan::kCtrlLeft)});
+}
+
+TEST(KeyDecoderTest, LoneEscapeOnlyAfterTheDelay) {
+  KeyDecoder decoder(KeyDecoder::Charset::utf8);
+  decoder.feed("\x1b", kStart);
+  EXPECT_EQ(decoder.deadline(), kStart + KeyDecoder::kEscapeDelay);
+  EXPECT_EQ(decoder.next(kStart + 49ms), "");
+  EXPECT_EQ(decoder.next(kStart + 50ms), kEsc);
+  EXPECT_EQ(decoder.deadline(), std::nullopt);
+  EXPECT_EQ(decoder.next(kLater), "");
+}
+
+TEST(KeyDecoderTest, LetterWithinTheDelayIsAltLetterAndAfterItTwoKeys) {
+  KeyDecoder quick(KeyDecoder::Charset::utf8);
+  quick.feed("\x1b", kStart);
+  quick.feed("x", kStart + 10ms);
+  EXPECT_EQ(drain(quick, kLater), Keys{alt('x')});
+
+  // The letter comes late, and nobody asked for a key in between.
+  KeyDecoder late(KeyDecoder::Charset::utf8);
+  late.feed("\x1b", kStart);
+  late.feed("x", kStart + 60ms);
+  EXPECT_EQ(drain(late, kLater), (Keys{kEsc, ch('x')}));
+}
+
+TEST(KeyDecoderTest, TruncatedUnitsAreDroppedWithoutAStrayEscape) {
+  for (const std::string& unit : singleUnitCases()) {
+    for (std::size_t length = 1; length < unit.size(); ++length) {
+      const std::string prefix = unit.substr(0, length);
+      SCOPED_TRACE(testing::PrintToString(prefix));
+      KeyDecoder decoder(KeyDecoder::Charset::utf8);
+      decoder.feed(prefix, kStart);
+      decoder.feed("z", kStart + 100ms);
+      Keys expected{ch('z')};
+      if (prefix == "\x1b") expected = {kEsc, ch('z')};
+      if (prefix == "\x1bO") expected = {alt('o'), ch('z')};
+      if (prefix == "\x1bP") expected = {alt('p'), ch('z')};
+      EXPECT_EQ(drain(decoder, kLater), expected);
+    }
+  }
+}
+
+// An Esc key may only come from an Esc byte that is last or followed by another Esc or by a
+// byte that is no letter and starts no sequence; never from a sequence or its remains.
+std::size_t escapesThatStandAlone(const std::string& input) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < input.size(); ++at) {
+    if (input[at] != '\x1b') continue;
+    const char next = at + 1 < input.size() ? input[at + 1] : '\x1b';
+    const bool startsSomething = std::isalpha(static_cast<unsigned char>(next)) ||
+                                 std::string_view("[]_^").find(next) != std::string_view::npos;
+    if (!startsSomething) ++count;
+  }
+  return count;
+}
+
+TEST(KeyDecoderTest, RandomInputGivesNoStrayEscape) {
+  // Pieces of escape sequences, letters, controls and a UTF-8 character, in random order.
+  const std::vector<std::string> pieces = {
+      "\x1b", "\x1b", "\x1b", "[", "[", "O", "]", "P", "\\", ";",  "1",  "5",       "~",
+      "$",    "^",    "A",    "D", "H", "Z", "a", "x", "M",  "\a", "\r", "\xc3\xa9"};
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(1, 12);
+  for (int round = 0; round < 5000; ++round) {
+    std::string input;
+    for (int i = length(random); i > 0; --i)
+      input += pieces[pick(random)];
+    SCOPED_TRACE(testing::PrintToString(input));
+    const Keys keys = decode(input);
+    for (const KeyValue& key : keys)
+      ASSERT_TRUE(key.size() == 1 || isExtended(key));
+    ASSERT_LE(std::count(keys.begin(), keys.end(), kEsc), escapesThatStandAlone(input));
+  }
+}
+
+TEST(KeyDecoderTest, Latin1BytesMapToTheCodePage) {
+  EXPECT_EQ(decode("\xe9\xa0", KeyDecoder::Charset::latin1), (Keys{ch('\x82'), ch('\xff')}));
+  EXPECT_EQ(decode("\x80\x9b", KeyDecoder::Charset::latin1), Keys{});  // C1 controls
+  // Two Latin-1 characters (Ã and ©), neither in the code page: no UTF-8 decoding here.
+  EXPECT_EQ(decode("\xc3\xa9", KeyDecoder::Charset::latin1), Keys{});
+}
+
+TEST(KeyDecoderTest, TerminfoStringsTakePrecedence) {
+  KeyDecoder decoder(KeyDecoder::Charset::utf8);
+  decoder.addKeyString("\x1b\t", ext(scan::kShiftTab));  // the Linux console's Shift-Tab
+  decoder.addKeyString(
+      "\x1b"
+      "A",
+      ext(scan::kUp));  // VT52 cursor keys
+  decoder.addKeyString("\x1bP", ext(scan::kF1));
+  decoder.addKeyString("\x1b[E", ext(scan::kHome));
+  decoder.addKeyString("\b", ext(scan::kF10));  // not an escape sequence: ignored
+  decoder.feed(
+      "\x1b\t\x1b"
+      "A\x1b[E\b\x1bP",
+      kStart);
+  EXPECT_EQ(drain(decoder, kLater), (Keys{ext(scan::kShiftTab), ext(scan::kUp), ext(scan::kHome),
+                                          ch('\b'), ext(scan::kF1)}));
+}
+
+TEST(KeyDecoderTest, ClearDropsQueuedKeysAndTheUnfinishedUnit) {
+  KeyDecoder decoder(KeyDecoder::Charset::utf8);
+  decoder.feed("ab\x1b[1;", kStart);
+  decoder.clear();
+  EXPECT_EQ(decoder.deadline(), std::nullopt);
+  decoder.feed("5D", kStart + 1ms);
+  EXPECT_EQ(drain(decoder, kLater), (Keys{ch('5'), ch('D')}));
+}
+
+}  // namespace
+}  // namespace qm

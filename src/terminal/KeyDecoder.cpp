@@ -28,6 +28,9 @@ bool isIntermediateByte(unsigned char byte) {
 bool isFinalByte(unsigned char byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
+bool onlyDigits(std::string_view text) {
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 KeyValue character(char byte) {
   return KeyValue(1, byte);
@@ -407,7 +410,10 @@ bool KeyDecoder::stepCsi(unsigned char byte) {
   } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
     append(byte);
     // rxvt ends its Shift keys (Esc [ 2 $) with '$', otherwise an intermediate byte.
-    if (byte == '$' && unit_.size() > 3 && unit_[2] >= '0' && unit_[2] <= '9') finishUnit();
+    if (byte == '$' && unit_.size() > 3 &&
+        onlyDigits(std::string_view(unit_).substr(2, unit_.size() - 3))) {
+      finishUnit();
+    }
   } else if (isFinalByte(byte)) {
     append(byte);
     finishUnit();

@@ -71,13 +71,26 @@ bool BrowseMode::move(unsigned char scanCode) {
   RecordNumber& position = state_.currentRecord;
   const RecordNumber count = state_.callers.recordCount();
   switch (scanCode) {
-    case scan::kHome: position = count; break;
-    case scan::kEnd: position = kFloor; break;
-    case scan::kPageUp: position = std::min(position + kPageUpStep, count); break;
-    case scan::kPageDown: position = std::max(position, kFloor); break;
-    case scan::kUp: position = std::min(position + kLineUpStep, count); break;
-    case scan::kDown: position = std::max(position + kLineDownStep, kFloor); break;
-    default: return false;
+    case scan::kHome:
+      position = count;
+      break;
+    case scan::kEnd:
+      position = kFloor;
+      break;
+    case scan::kPageUp:
+      position = std::min(position + kPageUpStep, count);
+      break;
+    case scan::kPageDown:
+      position = std::max(position, kFloor);
+      break;
+    case scan::kUp:
+      position = std::min(position + kLineUpStep, count);
+      break;
+    case scan::kDown:
+      position = std::max(position + kLineDownStep, kFloor);
+      break;
+    default:
+      return false;
   }
   return true;
 }

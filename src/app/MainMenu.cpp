@@ -21,10 +21,8 @@ struct MenuLine {
 };
 
 constexpr MenuLine kMenuLines[] = {
-    {8, "       Quarrymark       "},
-    {10, "            Ver 1.0     "},
-    {12, " 1. search callers file "},
-    {13, " 2. browse callers file "},
+    {8, "       Quarrymark       "},  {10, "            Ver 1.0     "},
+    {12, " 1. search callers file "}, {13, " 2. browse callers file "},
     {14, " 3. quit                "},
 };
 
@@ -39,9 +37,15 @@ int MainMenu::run() {
     state_.reset();
     drawTitleScreen();
     switch (readChoice()) {
-      case Choice::search: SearchMode(console_, state_).run(); break;
-      case Choice::browse: BrowseMode(console_, state_).run(); break;
-      case Choice::quit: quit(); return 0;
+      case Choice::search:
+        SearchMode(console_, state_).run();
+        break;
+      case Choice::browse:
+        BrowseMode(console_, state_).run();
+        break;
+      case Choice::quit:
+        quit();
+        return 0;
     }
   }
 }

@@ -17,9 +17,15 @@ constexpr std::uint8_t make(int foreground, int background) {
   return static_cast<std::uint8_t>(blink | ((background & 7) << 4) | (foreground & 15));
 }
 
-constexpr int foreground(std::uint8_t attr) { return attr & 15; }
-constexpr int background(std::uint8_t attr) { return (attr >> 4) & 7; }
-constexpr bool blinking(std::uint8_t attr) { return (attr & kBlinkBit) != 0; }
+constexpr int foreground(std::uint8_t attr) {
+  return attr & 15;
+}
+constexpr int background(std::uint8_t attr) {
+  return (attr >> 4) & 7;
+}
+constexpr bool blinking(std::uint8_t attr) {
+  return (attr & kBlinkBit) != 0;
+}
 
 }  // namespace attribute
 

@@ -49,7 +49,9 @@ inline KeyValue extendedKey(unsigned char scanCode) {
   return KeyValue{'\0', static_cast<char>(scanCode)};
 }
 
-inline bool isExtended(std::string_view key) { return key.size() == 2 && key[0] == '\0'; }
+inline bool isExtended(std::string_view key) {
+  return key.size() == 2 && key[0] == '\0';
+}
 
 inline unsigned char scanCodeOf(std::string_view key) {
   return isExtended(key) ? static_cast<unsigned char>(key[1]) : 0;

@@ -3,7 +3,8 @@
 namespace qm::test {
 
 void ScriptedTerminal::typeText(const std::string& text) {
-  for (char c : text) keys_.push_back(KeyValue(1, c));
+  for (char c : text)
+    keys_.push_back(KeyValue(1, c));
 }
 
 void ScriptedTerminal::present(const Screen& screen) {
@@ -26,10 +27,13 @@ void ScriptedTerminal::waitForInput() {
 void ScriptedTerminal::discardTypeahead() {
   ++discards_;
   // Keys typed before the user stopped to look are typeahead; the rest come later.
-  while (!keys_.empty() && keys_.front().has_value()) keys_.pop_front();
+  while (!keys_.empty() && keys_.front().has_value())
+    keys_.pop_front();
 }
 
-void ScriptedTerminal::pause(std::chrono::milliseconds duration) { clock_ += duration; }
+void ScriptedTerminal::pause(std::chrono::milliseconds duration) {
+  clock_ += duration;
+}
 
 const Screen& ScriptedTerminal::lastWait() const {
   if (waits_.empty()) throw std::logic_error("the program never waited for a key");

@@ -27,7 +27,9 @@ public:
   explicit ScriptedTerminal(std::initializer_list<KeyValue> keys) { type(keys); }
 
   void type(const KeyValue& key) { keys_.push_back(key); }
-  void type(std::initializer_list<KeyValue> keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+  void type(std::initializer_list<KeyValue> keys) {
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+  }
   // Each byte of `text` as an ordinary key.
   void typeText(const std::string& text);
   // The user stops typing here and looks: the program finds no key waiting, so it waits, and

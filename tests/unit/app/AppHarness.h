@@ -22,7 +22,8 @@ inline std::string record(const std::string& text) {
 }
 
 // A log of `count` records "CALLER 0001 ..." numbered from 1, `extra` put into the given ones.
-inline std::string numberedLog(int count, const std::vector<std::pair<int, std::string>>& extra = {}) {
+inline std::string numberedLog(int count,
+                               const std::vector<std::pair<int, std::string>>& extra = {}) {
   std::string log;
   for (int n = 1; n <= count; ++n) {
     char text[65];

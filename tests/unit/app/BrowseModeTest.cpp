@@ -36,7 +36,8 @@ std::vector<int> pageNumbers(const Screen& screen) {
 
 std::vector<int> descending(int from, int to) {
   std::vector<int> numbers;
-  for (int n = from; n >= to; --n) numbers.push_back(n);
+  for (int n = from; n >= to; --n)
+    numbers.push_back(n);
   return numbers;
 }
 
@@ -70,7 +71,8 @@ TEST(BrowseMode, HelpScreenThenABlankScreenUntilTheFirstCommand) {
   }
 
   const Screen& blank = app.terminal.waits().at(1);
-  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(trimmedRow(blank, row), "");
+  for (int row = 1; row <= kScreenRows; ++row)
+    EXPECT_EQ(trimmedRow(blank, row), "");
 }
 
 struct FirstKeyCase {
@@ -100,17 +102,24 @@ INSTANTIATE_TEST_SUITE_P(Keys, FirstKeyTest,
 TEST(BrowseMode, RecordsPastTheEndShowAsNumberedBlankLines) {
   const std::string log = numberedLog(50);
   const Screen page = browse(log, {extendedKey(scan::kDown)}).at(0);
-  EXPECT_EQ(rowText(page, 1, 1, 80), recordLineText(72, std::string(64, '\0')) + std::string(10, ' '));
+  EXPECT_EQ(rowText(page, 1, 1, 80),
+            recordLineText(72, std::string(64, '\0')) + std::string(10, ' '));
   EXPECT_EQ(rowText(page, 23, 1, 70), recordLineText(50, log.substr(49 * 64, 64)));
   EXPECT_EQ(runAttribute(page, 1, 1, 80), kWhiteOnBlue);
 }
 
 TEST(BrowseMode, PagesMoveAndStopAtTheEnds) {
   const auto home = [] { return extendedKey(scan::kHome); };
-  const std::vector<KeyValue> keys = {
-      home(), extendedKey(scan::kPageUp), extendedKey(scan::kPageDown), extendedKey(scan::kPageDown),
-      extendedKey(scan::kPageUp), extendedKey(scan::kDown), extendedKey(scan::kUp),
-      extendedKey(scan::kEnd), extendedKey(scan::kPageDown), extendedKey(scan::kDown)};
+  const std::vector<KeyValue> keys = {home(),
+                                      extendedKey(scan::kPageUp),
+                                      extendedKey(scan::kPageDown),
+                                      extendedKey(scan::kPageDown),
+                                      extendedKey(scan::kPageUp),
+                                      extendedKey(scan::kDown),
+                                      extendedKey(scan::kUp),
+                                      extendedKey(scan::kEnd),
+                                      extendedKey(scan::kPageDown),
+                                      extendedKey(scan::kDown)};
   const auto waits = browse(numberedLog(100), keys);
   const std::vector<std::vector<int>> pages = {
       descending(100, 78),  // Home
@@ -133,17 +142,20 @@ TEST(BrowseMode, TenRecordLog) {
   const auto waits = browse(numberedLog(10), {extendedKey(scan::kHome), extendedKey(scan::kEnd),
                                               extendedKey(scan::kPageDown)});
   EXPECT_EQ(pageNumbers(waits.at(0)), descending(10, 1));
-  for (int row = 11; row <= kScreenRows; ++row) EXPECT_EQ(trimmedRow(waits.at(0), row), "");
+  for (int row = 11; row <= kScreenRows; ++row)
+    EXPECT_EQ(trimmedRow(waits.at(0), row), "");
   EXPECT_EQ(pageNumbers(waits.at(1)), descending(23, 1));
   EXPECT_EQ(pageNumbers(waits.at(2)), descending(23, 1));
 }
 
 TEST(BrowseMode, EmptyLog) {
-  const auto waits = browse("", {extendedKey(scan::kHome), extendedKey(scan::kPageUp),
-                                 extendedKey(scan::kUp), extendedKey(scan::kEnd),
-                                 extendedKey(scan::kPageDown), extendedKey(scan::kDown)});
-  for (int i = 0; i <= 2; ++i) EXPECT_EQ(pageNumbers(waits.at(i)), std::vector<int>{}) << i;
-  for (int i = 3; i <= 5; ++i) EXPECT_EQ(pageNumbers(waits.at(i)), descending(23, 1)) << i;
+  const auto waits =
+      browse("", {extendedKey(scan::kHome), extendedKey(scan::kPageUp), extendedKey(scan::kUp),
+                  extendedKey(scan::kEnd), extendedKey(scan::kPageDown), extendedKey(scan::kDown)});
+  for (int i = 0; i <= 2; ++i)
+    EXPECT_EQ(pageNumbers(waits.at(i)), std::vector<int>{}) << i;
+  for (int i = 3; i <= 5; ++i)
+    EXPECT_EQ(pageNumbers(waits.at(i)), descending(23, 1)) << i;
 }
 
 TEST(BrowseMode, KeysThatAreNoCommandBeepAndLeaveThePage) {
@@ -151,8 +163,9 @@ TEST(BrowseMode, KeysThatAreNoCommandBeepAndLeaveThePage) {
   app.files.setCallers(numberedLog(40));
   app.terminal.type({"2", " ", extendedKey(scan::kHome)});
   app.terminal.look();
-  const std::vector<KeyValue> others = {extendedKey(scan::kF1), extendedKey(scan::kInsert),
-                                        extendedKey(scan::kLeft), "x", " ", KeyValue(1, key::kEnter)};
+  const std::vector<KeyValue> others = {
+      extendedKey(scan::kF1),  extendedKey(scan::kInsert), extendedKey(scan::kLeft), "x", " ",
+      KeyValue(1, key::kEnter)};
   for (const KeyValue& key : others) {
     app.terminal.type(key);
     app.terminal.look();

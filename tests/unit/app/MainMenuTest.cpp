@@ -6,7 +6,7 @@
 namespace qm::test {
 namespace {
 
-constexpr std::uint8_t kBlankBlue = 0x10;   // black on blue
+constexpr std::uint8_t kBlankBlue = 0x10;  // black on blue
 constexpr std::uint8_t kRedOnBlack = 0x04;
 constexpr std::uint8_t kYellowOnRed = 0x4E;
 constexpr std::uint8_t kWhiteOnBlue = 0x1F;
@@ -17,7 +17,8 @@ ScreenGrid expectedTitleScreen() {
   ScreenGrid grid;
   grid.clear(kBlankBlue);
   for (int row = 6; row <= 15; ++row)
-    for (int column = 23; column <= 56; ++column) grid.setCell(row, column, {kFullBlock, kBlankBlue});
+    for (int column = 23; column <= 56; ++column)
+      grid.setCell(row, column, {kFullBlock, kBlankBlue});
   for (int row = 7; row <= 16; ++row)
     for (int column = 25; column <= 58; ++column)
       grid.setCell(row, column, {kFullBlock, kRedOnBlack});
@@ -26,7 +27,8 @@ ScreenGrid expectedTitleScreen() {
     grid.setCell(25, column, {kFullBlock, kRedOnBlack});
   }
   auto text = [&grid](int row, int column, std::string_view words) {
-    for (char c : words) grid.setCell(row, column++, {static_cast<std::uint8_t>(c), kYellowOnRed});
+    for (char c : words)
+      grid.setCell(row, column++, {static_cast<std::uint8_t>(c), kYellowOnRed});
   };
   text(1, 7, MainMenu::kBanner);
   text(25, 20, "For use with RBBS 17.1A callers file");
@@ -63,8 +65,15 @@ TEST(MainMenu, DrawsTheTitleScreenAndHidesTheCursor) {
 
 TEST(MainMenu, UnknownKeysBeepAndChangeNothing) {
   AppHarness app;
-  const KeyValue keys[] = {extendedKey(scan::kF1), extendedKey(scan::kUp), extendedKey(scan::kLeft),
-                           "x", "0", "4", " ", KeyValue(1, key::kEnter), KeyValue(1, '\3')};
+  const KeyValue keys[] = {extendedKey(scan::kF1),
+                           extendedKey(scan::kUp),
+                           extendedKey(scan::kLeft),
+                           "x",
+                           "0",
+                           "4",
+                           " ",
+                           KeyValue(1, key::kEnter),
+                           KeyValue(1, '\3')};
   for (const KeyValue& key : keys) {
     app.terminal.type(key);
     app.terminal.look();
@@ -81,7 +90,8 @@ TEST(MainMenu, UnknownKeysBeepAndChangeNothing) {
 }
 
 TEST(MainMenu, EachQuitKeyLeavesAWhiteOnBlueScreenAndStatusZero) {
-  for (const KeyValue& quitKey : {KeyValue("3"), KeyValue("Q"), KeyValue("q"), KeyValue(1, '\x1b')}) {
+  for (const KeyValue& quitKey :
+       {KeyValue("3"), KeyValue("Q"), KeyValue("q"), KeyValue(1, '\x1b')}) {
     SCOPED_TRACE(quitKey);
     AppHarness app;
     app.terminal.type(quitKey);

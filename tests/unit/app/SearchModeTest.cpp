@@ -48,7 +48,8 @@ TEST(SearchMode, PromptShowsItsTextsAndReadsBehindThem) {
 
 TEST(SearchMode, StopsInYellowAtEachMatchWithTheNumberInWhite) {
   AppHarness app;
-  const std::string log = numberedLog(30, {{12, "UPLOAD PKZ204G.EXE"}, {5, "DOWNLOAD PKZ204G.EXE"}});
+  const std::string log =
+      numberedLog(30, {{12, "UPLOAD PKZ204G.EXE"}, {5, "DOWNLOAD PKZ204G.EXE"}});
   app.files.setCallers(log);
   search(app, "PKZ204G.EXE");
   continueToTheEnd(app, 2);
@@ -60,7 +61,8 @@ TEST(SearchMode, StopsInYellowAtEachMatchWithTheNumberInWhite) {
   // Records 30 down to 12 on rows 1 to 19.
   for (int row = 1; row <= 19; ++row) {
     const int number = 31 - row;
-    EXPECT_EQ(rowText(first, row, 1, 70), recordLineText(number, log.substr((number - 1) * 64, 64)));
+    EXPECT_EQ(rowText(first, row, 1, 70),
+              recordLineText(number, log.substr((number - 1) * 64, 64)));
   }
   EXPECT_EQ(runAttribute(first, 18, 1, 80), kWhiteOnBlue);
   EXPECT_EQ(runAttribute(first, 19, 1, 6), kWhiteOnBlue);
@@ -128,12 +130,11 @@ TEST_P(SearchTextTest, TypedTextBecomesTheSearchText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchTextTest,
-    ::testing::Values(SearchTextCase{"", "", 3},                      // empty: every record
+    ::testing::Values(SearchTextCase{"", "", 3},                              // empty: every record
                       SearchTextCase{"   PKZ204G.EXE   ", "PKZ204G.EXE", 1},  // blanks dropped
-                      SearchTextCase{"pkz204g.exe", "pkz204g.exe", 1},  // exact case only
-                      SearchTextCase{"\"A,B\"", "A,B", 1},             // quoted comma
-                      SearchTextCase{"UPLOAD", "UPLOAD", 2},
-                      SearchTextCase{"ZZZ", "ZZZ", 0}));
+                      SearchTextCase{"pkz204g.exe", "pkz204g.exe", 1},        // exact case only
+                      SearchTextCase{"\"A,B\"", "A,B", 1},                    // quoted comma
+                      SearchTextCase{"UPLOAD", "UPLOAD", 2}, SearchTextCase{"ZZZ", "ZZZ", 0}));
 
 TEST(SearchMode, MatchIsAnExactByteSequenceAnywhereInTheRecord) {
   const std::string rec = record("ALICE UPLOAD PKZ204G.EXE");
@@ -184,7 +185,8 @@ TEST(SearchMode, EmptyOrMissingLogListsNothingAndLeavesAnEmptyLog) {
     continueToTheEnd(app, 0);
     app.run();
     const Screen& end = app.terminal.waits().at(0);
-    for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(trimmedRow(end, row), "");
+    for (int row = 1; row <= kScreenRows; ++row)
+      EXPECT_EQ(trimmedRow(end, row), "");
     ASSERT_TRUE(app.files.hasCallers());
     EXPECT_EQ(app.files.callers(), "");
     EXPECT_FALSE(app.state.callers.isOpen());

@@ -1,8 +1,7 @@
 #include "app/SearchMode.h"
 
-#include <cstring>
-
 #include "app/RecordLine.h"
+#include "app/RecordMatcher.h"
 #include "console/Attribute.h"
 
 namespace qm {
@@ -15,8 +14,7 @@ bool isLeaveKey(const KeyValue& key) {
 }  // namespace
 
 bool SearchMode::matches(std::string_view record, std::string_view searchText) {
-  if (searchText.empty()) return true;
-  return ::memmem(record.data(), record.size(), searchText.data(), searchText.size()) != nullptr;
+  return RecordMatcher(searchText).matches(record);
 }
 
 void SearchMode::run() {
@@ -43,6 +41,7 @@ void SearchMode::listRecords() {
   CallersFile& callers = state_.callers;
   callers.open();
   state_.currentRecord = callers.recordCount();
+  const RecordMatcher matcher(state_.searchText);
 
   while (state_.currentRecord >= 1) {
     callers.fetch(state_.currentRecord);
@@ -51,7 +50,7 @@ void SearchMode::listRecords() {
     if (callers.lastReadLength() == 0) break;
     printRecordNumber(console_, state_.currentRecord);
     const std::string_view record = callers.recordText();
-    if (matches(record, state_.searchText)) {
+    if (matcher.matches(record)) {
       if (stopAtMatch(record)) {
         callers.close();
         return;

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The failure path as a user meets it in tmux: a directory named CALLERS makes the search and the
+# browser fail with the message and "Hit any key to return to system"; a key ends the program
+# with status 1 and the message stays in the shell. With standard output redirected there is no
+# key wait and the message goes to the file. Ctrl-C at the search prompt breaks off the program.
+# Arguments: the quarrymark binary, a work directory.
+
+# The checks are functions that e2e_check calls.
+# shellcheck disable=SC2317,SC2119
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_init "$@"
+
+MESSAGE='^(Path/File access error in module .{8} at address [0-9A-F]{4}:[0-9A-F]{4}) *$'
+HIT_ANY_KEY="Hit any key to return to system"
+
+# Types COMMAND at the first shell prompt, keeps the shell's row 1 in COMMAND_ROW, and runs it.
+run_at_prompt() {
+  local command=$1
+  e2e_type "$command"
+  e2e_wait_text 1 1 "\$ $command" || return 1
+  COMMAND_ROW=${E2E_ROWS[1]}
+  e2e_keys Enter
+  e2e_wait_text 12 26 " 1. search callers file "
+}
+
+# From the title screen, the way into the open of CALLERS: 1, a name and Enter, or 2.
+enter_mode() {
+  case $1 in
+    search)
+      e2e_keys 1
+      e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
+      e2e_type EDITR2.ZIP
+      e2e_wait_text 21 36 EDITR2.ZIP || return 1
+      e2e_keys Enter
+      ;;
+    browse) e2e_keys 2 ;;
+  esac
+}
+
+# Waits until the program waits for its last key: HIT_ANY_KEY on a row, the row above it empty.
+# Sets HIT_ROW.
+wait_for_last_key() {
+  e2e_wait_match "^$HIT_ANY_KEY *\$" || return 1
+  HIT_ROW=$E2E_MATCH_ROW
+  if ((HIT_ROW < 3)) || [[ -n ${E2E_ROWS[HIT_ROW - 1]// /} ]]; then
+    e2e_fail "no empty line above '$HIT_ANY_KEY' (row $HIT_ROW)"
+    e2e_dump_screen
+    return 1
+  fi
+}
+
+# The program waits for a key: it is still there a moment after HIT_ANY_KEY shows. The key wait
+# drops keys typed before it starts, so a key goes in again until the program has ended.
+press_key_until_exit() {
+  sleep 0.5
+  if e2e_capture && e2e_screen_matches '^EXIT='; then
+    e2e_fail "the program ended without a key"
+    return 1
+  fi
+  local round
+  for ((round = 0; round < 10; ++round)); do
+    e2e_keys Space
+    if e2e_poll 1 e2e_screen_matches '^EXIT=([0-9]+) *$'; then
+      E2E_EXIT=${E2E_MATCH[1]} E2E_EXIT_ROW=$E2E_MATCH_ROW
+      return 0
+    fi
+  done
+  e2e_fail "the program did not end at a key"
+  e2e_dump_screen
+  return 1
+}
+
+# The shell's screen is back: the command on row 1, then LINE, then the exit status 1.
+expect_shell_after_failure() {
+  local line=$1
+  [[ ${E2E_ROWS[1]} == "$COMMAND_ROW" ]] || e2e_fail "shell row 1 is '${E2E_ROWS[1]}'"
+  [[ ${E2E_ROWS[2]%"${E2E_ROWS[2]##*[! ]}"} == "$line" ]] ||
+    e2e_fail "shell row 2 is '${E2E_ROWS[2]}', expected '$line'"
+  [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
+  ((E2E_EXIT_ROW == 3)) || e2e_fail "EXIT line on row $E2E_EXIT_ROW, expected row 3"
+  [[ $(e2e_pane_info alternate_on) == 0 ]] || e2e_fail "the alternate screen is still on"
+  [[ $(e2e_pane_info cursor_flag) == 1 ]] || e2e_fail "the cursor is still hidden"
+  ((E2E_CHECK_FAILED == 0)) || e2e_dump_screen
+  ((E2E_CHECK_FAILED == 0))
+}
+
+check_directory_named_callers() {
+  local mode=$1
+  e2e_open_pane 80 25 || return 1
+  mkdir "$E2E_DIR/CALLERS"
+  run_at_prompt "$E2E_RUN" || return 1
+  enter_mode "$mode" || return 1
+  e2e_wait_match "$MESSAGE" || return 1
+  local message=${E2E_MATCH[1]} message_row=$E2E_MATCH_ROW
+  wait_for_last_key || return 1
+  ((HIT_ROW == message_row + 2)) ||
+    e2e_fail "'$HIT_ANY_KEY' on row $HIT_ROW, the message on row $message_row"
+  press_key_until_exit || return 1
+  expect_shell_after_failure "$message"
+  [[ -d $E2E_DIR/CALLERS ]] || e2e_fail "the directory CALLERS is gone"
+}
+
+check_redirected_output() {
+  e2e_open_pane 80 25 || return 1
+  mkdir "$E2E_DIR/CALLERS"
+  run_at_prompt './quarrymark > out.txt; echo "EXIT=$?"' || return 1
+  enter_mode search || return 1
+  e2e_wait_exit || return 1
+  [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
+  ((E2E_EXIT_ROW == 2)) || e2e_fail "EXIT line on row $E2E_EXIT_ROW, expected row 2"
+  local lines=()
+  mapfile -t lines <"$E2E_DIR/out.txt"
+  if ((${#lines[@]} != 1)) || [[ ! ${lines[0]} =~ $MESSAGE ]]; then
+    e2e_fail "out.txt holds '$(cat "$E2E_DIR/out.txt")', expected the message alone"
+  fi
+}
+
+check_break_at_prompt() {
+  e2e_open_pane 80 25 || return 1
+  run_at_prompt "$E2E_RUN" || return 1
+  e2e_keys 1
+  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
+  e2e_type EDITR2
+  e2e_wait_text 21 36 EDITR2 || return 1
+  e2e_keys C-c
+  e2e_wait_text 21 4 "Input filename to search for: ? EDITR2*Break* " || return 1
+  wait_for_last_key || return 1
+  ((HIT_ROW == 23)) || e2e_fail "'$HIT_ANY_KEY' on row $HIT_ROW, expected 23"
+  press_key_until_exit || return 1
+  [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
+  [[ $(e2e_pane_info alternate_on) == 0 ]] || e2e_fail "the alternate screen is still on"
+  [[ -e $E2E_DIR/CALLERS ]] && e2e_fail "a CALLERS file was made without a search"
+  ((E2E_CHECK_FAILED == 0))
+}
+
+e2e_check "directory CALLERS, search: the message, a key, status 1, the message in the shell" \
+  check_directory_named_callers search
+e2e_check "directory CALLERS, browse: the message, a key, status 1, the message in the shell" \
+  check_directory_named_callers browse
+e2e_check "standard output redirected: no key wait, status 1, the message in the file" \
+  check_redirected_output
+e2e_check "Ctrl-C at the search prompt: *Break* behind the text, a key, status 1" \
+  check_break_at_prompt
+e2e_finish

@@ -27,7 +27,7 @@ using CallerRecord = std::array<char, kRecordLength>;
 // down costs one system call per block rather than one per record. A file that grows or shrinks
 // while open is read as it is at the time of each block read.
 class CallersFile {
- public:
+public:
   explicit CallersFile(FileSystem& fileSystem);
   ~CallersFile();
   CallersFile(const CallersFile&) = delete;
@@ -53,13 +53,14 @@ class CallersFile {
   // Drops buffered records, so that the next fetch reads the file afresh.
   void forgetBuffer();
 
-  // Records read in one block: 256 KiB, whatever the size of the file.
-  static constexpr RecordNumber kBlockRecords = 4096;
+  // Records read in one block: 64 KiB, whatever the size of the file (small enough to stay in
+  // the processor cache while its records are printed).
+  static constexpr RecordNumber kBlockRecords = 1024;
   // The highest record number whose bytes a 64-bit file offset can reach.
   static constexpr RecordNumber kLastRecordNumber =
       std::numeric_limits<std::int64_t>::max() / static_cast<RecordNumber>(kRecordLength);
 
- private:
+private:
   std::string callersPath();
   int openInAccessOrder(const std::string& path, int& error);
   int openOrCreate(const std::string& path);

@@ -5,7 +5,7 @@ namespace qm {
 constexpr int kRecordTextColumn = 7;
 
 void printRecordNumber(Console& console, RecordNumber number) {
-  console.printNumber(static_cast<double>(number));
+  console.printWholeNumber(number);
   console.tab(kRecordTextColumn);
 }
 

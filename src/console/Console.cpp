@@ -62,6 +62,11 @@ void Console::printNumber(double value) {
   afterOutput();
 }
 
+void Console::printWholeNumber(std::int64_t value) {
+  qm::printWholeNumber(screen_, value);
+  afterOutput();
+}
+
 void Console::tab(int column) {
   if (column < 1 || column > kScreenColumns) illegalFunctionCall(site::kTab);
   tabToColumn(screen_, column);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ public:
   void print(std::string_view text);
   void printLine(std::string_view text = {});
   void printNumber(double value);
+  // printNumber for a whole number, without the detour through floating point.
+  void printWholeNumber(std::int64_t value);
   void tab(int column);
   static std::string repeatChar(int count, int code);
   static std::string chr(int code);

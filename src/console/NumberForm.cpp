@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace qm {
@@ -64,6 +65,39 @@ std::string fixedForm(bool negative, std::string_view digits, int exponent) {
 }
 
 }  // namespace
+
+std::size_t formatWholeNumber(std::int64_t value, char* text) {
+  static constexpr char kDigitPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const bool negative = value < 0;
+  // Digits from the right, on the magnitude as unsigned so that the smallest value works too.
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char digits[20];
+  char* first = digits + sizeof digits;
+  while (magnitude >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(magnitude % 100) * 2;
+    magnitude /= 100;
+    first -= 2;
+    first[0] = kDigitPairs[pair];
+    first[1] = kDigitPairs[pair + 1];
+  }
+  if (magnitude >= 10) {
+    const std::size_t pair = static_cast<std::size_t>(magnitude) * 2;
+    first -= 2;
+    first[0] = kDigitPairs[pair];
+    first[1] = kDigitPairs[pair + 1];
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
+  const auto count = static_cast<std::size_t>(digits + sizeof digits - first);
+  text[0] = negative ? '-' : ' ';
+  std::memcpy(text + 1, first, count);
+  text[count + 1] = ' ';
+  return count + 2;
+}
 
 std::string formatNumber(double value) {
   if (std::isnan(value)) return " NaN ";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qm {
@@ -9,5 +11,10 @@ namespace qm {
 // 16 significant digits with trailing zeros dropped; beyond that an exponent form such as
 // "1D+16" or "1.25D-20".
 std::string formatNumber(double value);
+
+// The same form for a whole number, written into `text` (room for 22 bytes); returns its length.
+// Record numbers take this path: it is the one a listing of millions of records pays for.
+std::size_t formatWholeNumber(std::int64_t value, char* text);
+inline constexpr std::size_t kWholeNumberRoom = 22;
 
 }  // namespace qm

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/NumberForm.h"
 
 namespace qm {
@@ -31,7 +35,16 @@ constexpr std::array<bool, 256> makeActingBytes() {
 
 constexpr std::array<bool, 256> kActingBytes = makeActingBytes();
 
-// Only bytes below 32 can act, so eight bytes at a time can be passed over while none is.
+// Only bytes below 32 can act, so runs of other bytes are passed over many at a time.
+#if defined(__SSE2__)
+// Bit i set where byte i of the sixteen is below 32.
+unsigned controlBytesIn16(const std::uint8_t* sixteenBytes) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteenBytes));
+  const __m128i below32 = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(31)), bytes);
+  return static_cast<unsigned>(_mm_movemask_epi8(below32));
+}
+#endif
+
 bool anyByteBelow32(const std::uint8_t* eightBytes) {
   constexpr std::uint64_t kEachByte = 0x0101010101010101;
   std::uint64_t word;
@@ -42,6 +55,19 @@ bool anyByteBelow32(const std::uint8_t* eightBytes) {
 // The end of the run of bytes from `position` that only show their glyphs.
 std::size_t endOfGlyphRun(const std::uint8_t* bytes, std::size_t position, std::size_t size) {
   while (position < size) {
+#if defined(__SSE2__)
+    if (size - position >= 16) {
+      const unsigned controls = controlBytesIn16(bytes + position);
+      if (controls == 0) {
+        position += 16;
+        continue;
+      }
+      position += static_cast<std::size_t>(__builtin_ctz(controls));
+      if (kActingBytes[bytes[position]]) break;
+      ++position;
+      continue;
+    }
+#endif
     if (size - position >= 8 && !anyByteBelow32(bytes + position)) {
       position += 8;
     } else if (kActingBytes[bytes[position]]) {
@@ -170,6 +196,11 @@ void tabToColumn(Screen& screen, int column) {
 
 void printNumber(Screen& screen, double value) {
   printText(screen, formatNumber(value));
+}
+
+void printWholeNumber(Screen& screen, std::int64_t value) {
+  char text[kWholeNumberRoom];
+  printText(screen, std::string_view(text, formatWholeNumber(value, text)));
 }
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "console/Screen.h"
@@ -21,5 +22,8 @@ void tabToColumn(Screen& screen, int column);
 
 // Prints `value` in the number form (see NumberForm.h), leaving the cursor behind it.
 void printNumber(Screen& screen, double value);
+
+// Prints a whole number in the same form.
+void printWholeNumber(Screen& screen, std::int64_t value);
 
 }  // namespace qm

@@ -62,3 +62,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(WholeNumberForm, AgreesWithTheNumberFormForWholeValues) {
+  for (const std::int64_t value :
+       {std::int64_t{0}, std::int64_t{1}, std::int64_t{9}, std::int64_t{10}, std::int64_t{99},
+        std::int64_t{100}, std::int64_t{1234}, std::int64_t{10000}, std::int64_t{-7},
+        std::int64_t{-100}, std::int64_t{999999999999999}}) {
+    char text[kWholeNumberRoom];
+    EXPECT_EQ(std::string(text, formatWholeNumber(value, text)),
+              formatNumber(static_cast<double>(value)))
+        << value;
+  }
+  char text[kWholeNumberRoom];
+  EXPECT_EQ(std::string(text, formatWholeNumber(INT64_MIN, text)), "-9223372036854775808 ");
+  EXPECT_EQ(std::string(text, formatWholeNumber(INT64_MAX, text)), " 9223372036854775807 ");
+}
+
+}  // namespace
+}  // namespace qm

@@ -258,13 +258,16 @@ void CursesTerminal::Impl::setUpGlyphs(bool utf8) {
       glyph = {unicode, A_NORMAL};
       continue;
     }
+    if (code == kFullBlock) {
+      // A reverse blank fills the cell; the ACS block is often drawn as a narrow bar.
+      glyph = {L' ', A_NORMAL, true};
+      continue;
+    }
     const cp437::NarrowGlyph narrow = cp437::narrowGlyph(code);
     glyph = {static_cast<wchar_t>(narrow.ascii), A_NORMAL};
     if (narrow.acs != '\0' && hasAcs(narrow.acs)) {
       const chtype acs = NCURSES_ACS(narrow.acs);
       glyph = {static_cast<wchar_t>(acs & A_CHARTEXT), static_cast<attr_t>(acs & A_ALTCHARSET)};
-    } else if (code == kFullBlock) {
-      glyph = {L' ', A_NORMAL, true};
     }
   }
 }
@@ -398,11 +401,15 @@ void CursesTerminal::Impl::placeCursor(const Screen& screen) {
 
 void CursesTerminal::Impl::setCursor(Cursor wanted) {
   if (wanted == cursor) return;
+  const Cursor was = cursor;
   cursor = wanted;
   if (wanted == Cursor::hidden) {
     curs_set(0);
     return;
   }
+  // The very visible cursor of tmux and screen (cvvis) only changes the blinking and does not
+  // show a hidden cursor: from hidden, the normal cursor is shown first.
+  if (wanted == Cursor::block && was == Cursor::hidden) curs_set(1);
   curs_set(wanted == Cursor::block ? 2 : 1);
   writeToTerminal(wanted == Cursor::block ? blockShape : underlineShape);
 }

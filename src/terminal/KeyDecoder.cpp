@@ -241,6 +241,26 @@ KeyValue ss3Key(std::string_view parameters, unsigned char final) {
   return letterKey(final, letterModifier(*numbers));
 }
 
+// The key values of Alt with a digit, '-', '=' or Backspace, which terminals send as Esc and
+// the key; 0 for the other keys.
+unsigned char altSymbolScanCode(unsigned char byte) {
+  constexpr unsigned char kAltOne = 120;  // Alt-1 to Alt-9, then Alt-0
+  if (byte >= '1' && byte <= '9') return static_cast<unsigned char>(kAltOne + (byte - '1'));
+  switch (byte) {
+    case '0':
+      return 129;
+    case '-':
+      return 130;
+    case '=':
+      return 131;
+    case 0x7F:
+    case 0x08:
+      return 14;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 void KeyDecoder::addKeyString(std::string_view sequence, KeyValue key) {
@@ -389,6 +409,11 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
         finishUnit();
       } else if (isLetter(byte)) {
         finishAsAltLetter();
+      } else if (const unsigned char code = altSymbolScanCode(byte); code != 0) {
+        push(extendedKey(code));
+        dropUnit();
+      } else if (byte >= 0x20 && byte < 0x7F) {
+        dropUnit();  // Alt with a key that has no key value: one dropped key, never an Esc
       } else {
         push(character(key::kEscape));
         dropUnit();

@@ -29,13 +29,14 @@ declare -A LINE_DRAWING=([tmux-256color]=1 [screen]=1 [xterm-256color]=0 [linux]
 declare -A ALT_SCREEN=([tmux-256color]=1 [screen]=1 [xterm-256color]=1 [linux]=0 [vt100]=0)
 
 # How the full block and the arrows up and down show for a terminal type and locale: the
-# characters themselves in UTF-8; in the C locale the line-drawing ones, which tmux draws as
-# ▮ (U+25AE) and the arrows, or else a reverse blank (BLOCK_GLYPH empty) and ^ and v.
+# characters themselves in UTF-8; in the C locale a reverse blank for the block (BLOCK_GLYPH
+# empty: the line-drawing block is often a narrow bar) and the line-drawing arrows, which tmux
+# draws as arrows, or else ^ and v.
 set_glyphs() {
   if [[ $LOCALE == *UTF-8 ]]; then
     BLOCK_GLYPH=$E2E_BLOCK UP_ARROW='↑' DOWN_ARROW='↓'
   elif ((LINE_DRAWING[$TERM_TYPE])); then
-    BLOCK_GLYPH='▮' UP_ARROW='↑' DOWN_ARROW='↓'
+    BLOCK_GLYPH='' UP_ARROW='↑' DOWN_ARROW='↓'
   else
     BLOCK_GLYPH='' UP_ARROW='^' DOWN_ARROW='v'
   fi

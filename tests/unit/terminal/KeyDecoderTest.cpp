@@ -150,9 +150,16 @@ const std::vector<Case> kTerminalCases = {
     {"\x1b", {kEsc}},
     {"\x1b\x1b", {kEsc, kEsc}},
     {"\x1b\x1b[A", {kEsc, ext(scan::kUp)}},
+    // Alt with a digit or a symbol: one key value, or one dropped key; never Esc and the key
     {"\x1b"
      "1",
-     {kEsc, ch('1')}},
+     {ext(120)}},
+    {"\x1b"
+     "0",
+     {ext(129)}},
+    {"\x1b=", {ext(131)}},
+    {"\x1b\x7f", {ext(14)}},
+    {"\x1b,x", {ch('x')}},
     {"\x1b\r", {kEsc, ch(key::kEnter)}},
     // Sequences that are no key go as one unit
     {"\x1b[200~hi\x1b[201~", {ch('h'), ch('i')}},

@@ -26,13 +26,13 @@ using Record = std::array<char, kRecordLength>;
 
 // Deterministic bytes, so that every run prints the same records.
 class Bytes {
- public:
+public:
   std::uint32_t next() {
     state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<std::uint32_t>(state_ >> 33);
   }
 
- private:
+private:
   std::uint64_t state_ = 42;
 };
 
@@ -103,7 +103,7 @@ void BM_RecordsFullOfControlBytes(benchmark::State& state) {
 
 // A terminal that shows nothing: what the console itself costs on top of the screen model.
 class NullTerminal : public qm::Terminal {
- public:
+public:
   void present(const qm::Screen& screen) override { benchmark::DoNotOptimize(&screen); }
   qm::KeyValue readKey() override { return {}; }
   void waitForInput() override {}

@@ -10,7 +10,8 @@
 #include "terminal/CursesTerminal.h"
 
 int main() {
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters here; loading the other categories costs start-up time.
+  std::setlocale(LC_CTYPE, "");
 
   std::string why;
   auto terminal = qm::CursesTerminal::open(why);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "app/FileErrors.h"
 #include "console/Failure.h"
@@ -37,8 +38,13 @@ void CallersFile::open() {
   close();
   try {
     const std::string path = callersPath();
-    buffer_ = fileSystem_.allocate(static_cast<std::size_t>(kBlockRecords) * kRecordLength);
+    buffer_ = fileSystem_.allocate(static_cast<std::size_t>(kBlockRecords) * kRecordLength +
+                                   kBufferAlignment);
     if (!buffer_) throw ProgramFailure(message::kOutOfMemory, site::kMemory);
+    // Reads into a buffer off a cache-line boundary cost the kernel's copy several times more.
+    void* start = buffer_.get();
+    std::size_t room = static_cast<std::size_t>(kBlockRecords) * kRecordLength + kBufferAlignment;
+    block_ = static_cast<std::byte*>(std::align(kBufferAlignment, 1, start, room));
     handle_ = openOrCreate(path);
     requireRegularFile();
     takeLength();
@@ -120,7 +126,7 @@ void CallersFile::fetch(RecordNumber number) {
   const std::size_t start = static_cast<std::size_t>(number - bufferFirst_) * kRecordLength;
   const std::size_t available =
       start < bufferLength_ ? std::min(kRecordLength, bufferLength_ - start) : 0;
-  std::memcpy(record_.data(), buffer_.get() + start, available);
+  std::memcpy(record_.data(), block_ + start, available);
   std::fill(record_.begin() + static_cast<std::ptrdiff_t>(available), record_.end(), '\0');
   lastReadLength_ = available;
   atEnd_ = available < kRecordLength;
@@ -132,6 +138,7 @@ void CallersFile::close() {
     handle_ = -1;
   }
   buffer_.reset();
+  block_ = nullptr;
   forgetBuffer();
 }
 
@@ -159,8 +166,7 @@ bool CallersFile::readBlock(RecordNumber first, RecordNumber last, int& error) {
   forgetBuffer();
   const RecordNumber records = last - first + 1;
   const std::size_t count = static_cast<std::size_t>(records) * kRecordLength;
-  const std::int64_t got =
-      fileSystem_.readAt(handle_, offsetOf(first), buffer_.get(), count, error);
+  const std::int64_t got = fileSystem_.readAt(handle_, offsetOf(first), block_, count, error);
   if (got < 0) return false;
   bufferFirst_ = first;
   bufferRecords_ = records;

@@ -1,11 +1,16 @@
 #include "app/SearchMode.h"
 
+#include "app/HeldLines.h"
 #include "app/RecordLine.h"
 #include "app/RecordMatcher.h"
 #include "console/Attribute.h"
 
 namespace qm {
 namespace {
+
+// Records listed between two prints of the held lines: a few thousand keep the screen moving
+// many times a second at a small fraction of printing every line.
+constexpr std::size_t kHeldLinesPrintedEvery = 4096;
 
 bool isLeaveKey(const KeyValue& key) {
   return key == KeyValue(1, key::kEscape) || key == "Q" || key == "q";
@@ -42,25 +47,37 @@ void SearchMode::listRecords() {
   callers.open();
   state_.currentRecord = callers.recordCount();
   const RecordMatcher matcher(state_.searchText);
+  HeldLines held;
+  std::size_t heldSincePrint = 0;
 
   while (state_.currentRecord >= 1) {
     callers.fetch(state_.currentRecord);
     // Only a record that reads nothing at all (the log shrank meanwhile) ends the listing; a
     // partial last record is listed like any other.
     if (callers.lastReadLength() == 0) break;
-    printRecordNumber(console_, state_.currentRecord);
     const std::string_view record = callers.recordText();
-    if (matcher.matches(record)) {
-      if (stopAtMatch(record)) {
+    const bool match = matcher.matches(record);
+    if (!match && HeldLines::canHold(record)) {
+      held.hold(state_.currentRecord, record);
+      // Printed now and then all the same, so that the screen keeps moving.
+      if (++heldSincePrint == kHeldLinesPrintedEvery) {
+        held.print(console_);
+        heldSincePrint = 0;
+      }
+    } else {
+      held.print(console_);
+      printRecordNumber(console_, state_.currentRecord);
+      if (!match) {
+        console_.printLine(record);
+      } else if (stopAtMatch(record)) {
         callers.close();
         return;
       }
-    } else {
-      console_.printLine(record);
     }
     --state_.currentRecord;
   }
 
+  held.print(console_);
   state_.key = console_.waitKey();
   callers.close();
 }

@@ -1,0 +1,38 @@
+#include "app/HeldLines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/RecordLine.h"
+
+namespace qm {
+
+bool HeldLines::canHold(std::string_view record) {
+  // Only bytes below 32 can act; the smallest byte of the record tells.
+  unsigned char smallest = 0xFF;
+  for (const char byte : record)
+    smallest = std::min(smallest, static_cast<unsigned char>(byte));
+  return record.size() == kRecordLength && smallest >= 32;
+}
+
+void HeldLines::hold(RecordNumber number, std::string_view record) {
+  if (count_ == kScreenful) {
+    first_ = (first_ + 1) % kScreenful;  // the oldest would scroll away unseen
+    --count_;
+  }
+  Line& line = lines_[(first_ + count_) % kScreenful];
+  line.number = number;
+  std::memcpy(line.text.data(), record.data(), kRecordLength);
+  ++count_;
+}
+
+void HeldLines::print(Console& console) {
+  for (std::size_t i = 0; i < count_; ++i) {
+    const Line& line = lines_[(first_ + i) % kScreenful];
+    printRecordLine(console, line.number, std::string_view(line.text.data(), kRecordLength));
+  }
+  first_ = 0;
+  count_ = 0;
+}
+
+}  // namespace qm

@@ -11,7 +11,7 @@ namespace qm {
 // of them fail. Every call reports failure through `error` (an errno value) and a -1 / false /
 // null result; nothing here throws.
 class FileSystem {
- public:
+public:
   enum class Access { readWrite, writeOnly, readOnly };
 
   virtual ~FileSystem() = default;

@@ -7,7 +7,7 @@ namespace qm {
 // The file-system seam on the host's POSIX calls. Files are opened without a controlling
 // terminal, closed on exec and without waiting; nothing here writes to a file.
 class PosixFileSystem : public FileSystem {
- public:
+public:
   bool currentDirectory(std::string& directory, int& error) override;
   int openExisting(const std::string& path, Access access, int& error) override;
   int createEmpty(const std::string& path, int& error) override;

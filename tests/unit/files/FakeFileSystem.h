@@ -15,7 +15,7 @@ namespace qm::test {
 // value, and every call is counted. Handles behave as POSIX ones do: a write-only handle
 // cannot be read.
 class FakeFileSystem : public FileSystem {
- public:
+public:
   enum class Call { currentDirectory, openExisting, createEmpty, regularFile, length, readAt };
 
   struct File {
@@ -56,7 +56,7 @@ class FakeFileSystem : public FileSystem {
   void close(int handle) override;
   std::unique_ptr<std::byte[]> allocate(std::size_t bytes) override;
 
- private:
+private:
   struct Handle {
     std::string path;
     Access access;

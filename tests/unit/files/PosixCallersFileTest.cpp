@@ -27,7 +27,7 @@ const std::string kNuls(kRecordLength, '\0');
 // Each test runs in a fresh temporary directory, made current; the earlier current directory
 // comes back afterwards, even when the test removed the temporary one.
 class PosixCallersFile : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(previous_, 0);
@@ -68,7 +68,7 @@ class PosixCallersFile : public ::testing::Test {
   PosixFileSystem fileSystem_;
   CallersFile callers_{fileSystem_};
 
- private:
+private:
   int previous_ = -1;
 };
 

@@ -62,6 +62,7 @@ e2e_cleanup() {
 
 e2e_kill_server() {
   tmux -L "$E2E_SOCKET" -f /dev/null kill-server >/dev/null 2>&1
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
 }
 
 # The tmux server outlives a script killed outright (a test runner's timeout): a watchdog kills

@@ -21,7 +21,7 @@ bool hasMatchInSixteen(const char* at, std::string_view searchText) {
   const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i tails =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + searchText.size() - 1));
-  unsigned candidates = static_cast<unsigned>(
+  auto candidates = static_cast<unsigned>(
       _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, _mm_set1_epi8(searchText.front())),
                                       _mm_cmpeq_epi8(tails, _mm_set1_epi8(searchText.back())))));
   while (candidates != 0) {

@@ -12,7 +12,7 @@ namespace {
 constexpr int kSignificantDigits = 16;
 constexpr double kFixedLimit = 1e16;
 
-std::string signed_(bool negative, std::string_view digits) {
+std::string withSign(bool negative, std::string_view digits) {
   std::string text;
   text.reserve(digits.size() + 2);
   text += negative ? '-' : ' ';
@@ -41,7 +41,7 @@ std::string exponentForm(bool negative, std::string_view digits, int exponent) {
   const int magnitude = std::abs(exponent);
   if (magnitude < 10) body += '0';
   body += std::to_string(magnitude);
-  return signed_(negative, body);
+  return withSign(negative, body);
 }
 
 std::string fixedForm(bool negative, std::string_view digits, int exponent) {
@@ -61,7 +61,7 @@ std::string fixedForm(bool negative, std::string_view digits, int exponent) {
       body += digits.substr(integerDigits);
     }
   }
-  return signed_(negative, body);
+  return withSign(negative, body);
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
       return true;
     default:
       append(byte);
-      if (keyStrings_.count(unit_)) {
+      if (keyStrings_.contains(unit_)) {
         finishUnit();
       } else if (isLetter(byte)) {
         finishAsAltLetter();

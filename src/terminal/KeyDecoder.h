@@ -75,7 +75,7 @@ private:
   void finishAsAltLetter();
   void dropUnit();
   void push(KeyValue key);
-  void pushCharacter(char32_t character);
+  void pushCharacter(char32_t typed);
 
   Charset charset_;
   std::unordered_map<std::string, KeyValue> keyStrings_;

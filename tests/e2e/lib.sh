@@ -590,3 +590,30 @@ e2e_foreground_program() {
   done
   return 0
 }
+
+# Reads a log of printable 64-byte records into RECORDS[1..RECORD_COUNT].
+e2e_load_records() {
+  local file=$1 size
+  size=$(stat -c %s "$file") || return 1
+  if ((size % 64 != 0)) || LC_ALL=C grep -q '[^ -~]' "$file"; then
+    e2e_fail "$file is not a log of whole, printable 64-byte records"
+    return 1
+  fi
+  RECORDS=("")
+  mapfile -t -O 1 RECORDS < <(LC_ALL=C fold -b -w 64 "$file")
+  RECORD_COUNT=$((size / 64))
+}
+
+# Waits until the title screen shows: its texts, bars and colours.
+e2e_wait_title_screen() {
+  e2e_want_fill 80 25 "$E2E_ANY" any any
+  e2e_want_text 1 1 "$(e2e_repeat 6 "$E2E_BLOCK")" red black
+  e2e_want_text 1 7 "V1.0" yellow red
+  e2e_want_text 8 26 "       Quarrymark       " yellow red
+  e2e_want_text 12 26 " 1. search callers file " yellow red
+  e2e_want_text 13 26 " 2. browse callers file " yellow red
+  e2e_want_text 14 26 " 3. quit                " yellow red
+  e2e_want_text 25 1 "$(e2e_repeat 19 "$E2E_BLOCK")" red black
+  e2e_want_text 25 20 "For use with RBBS 17.1A callers file" yellow red
+  e2e_wait_screen || { e2e_fail "no title screen"; return 1; }
+}

@@ -15,31 +15,6 @@ SAMPLE=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../sample/CALLERS")
 MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
 PAGE_LENGTH=23
 
-# Reads a log of printable 64-byte records into RECORDS[1..RECORD_COUNT].
-load_records() {
-  local file=$1 size
-  size=$(stat -c %s "$file") || return 1
-  if ((size % 64 != 0)) || LC_ALL=C grep -q '[^ -~]' "$file"; then
-    e2e_fail "$file is not a log of whole, printable 64-byte records"
-    return 1
-  fi
-  RECORDS=("")
-  mapfile -t -O 1 RECORDS < <(LC_ALL=C fold -b -w 64 "$file")
-  RECORD_COUNT=$((size / 64))
-}
-
-wait_title_screen() {
-  e2e_want_fill 80 25 "$E2E_ANY" any any
-  e2e_want_text 1 1 "$(e2e_repeat 6 "$E2E_BLOCK")" red black
-  e2e_want_text 1 7 "V1.0" yellow red
-  e2e_want_text 8 26 "       Quarrymark       " yellow red
-  e2e_want_text 12 26 " 1. search callers file " yellow red
-  e2e_want_text 13 26 " 2. browse callers file " yellow red
-  e2e_want_text 14 26 " 3. quit                " yellow red
-  e2e_want_text 25 1 "$(e2e_repeat 19 "$E2E_BLOCK")" red black
-  e2e_want_text 25 20 "For use with RBBS 17.1A callers file" yellow red
-  e2e_wait_screen || { e2e_fail "no title screen"; return 1; }
-}
 
 wait_help_screen() {
   e2e_want_fill 80 25 ' ' any blue
@@ -106,10 +81,10 @@ start_browser() {
   local log=$1
   e2e_open_pane 80 25 || return 1
   cp "$log" "$E2E_DIR/CALLERS" || return 1
-  load_records "$log" || return 1
+  e2e_load_records "$log" || return 1
   e2e_record_output
   e2e_shell "$E2E_RUN"
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   e2e_keys 2
   wait_help_screen || return 1
   e2e_keys Home
@@ -123,7 +98,7 @@ start_browser() {
 
 leave_browser() {
   e2e_keys Escape
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   e2e_keys q
   e2e_wait_exit || return 1
   [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after q, expected 0"
@@ -133,7 +108,7 @@ check_help_screen() {
   e2e_open_pane 80 25 || return 1
   cp "$SAMPLE" "$E2E_DIR/CALLERS" || return 1
   e2e_shell "$E2E_RUN"
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   e2e_keys 2
   wait_help_screen || return 1
   e2e_keys x

@@ -17,18 +17,6 @@ MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
 NAME=EDITR2.ZIP
 OLD_TIME='2001-02-03 04:05:06.123456789'
 
-# Reads a log of printable 64-byte records into RECORDS[1..RECORD_COUNT].
-load_records() {
-  local file=$1 size
-  size=$(stat -c %s "$file") || return 1
-  if ((size % 64 != 0)) || LC_ALL=C grep -q '[^ -~]' "$file"; then
-    e2e_fail "$file is not a log of whole, printable 64-byte records"
-    return 1
-  fi
-  RECORDS=("")
-  mapfile -t -O 1 RECORDS < <(LC_ALL=C fold -b -w 64 "$file")
-  RECORD_COUNT=$((size / 64))
-}
 
 # The numbers of the records holding TEXT, highest first: the order of the stops.
 matching_records() {
@@ -84,23 +72,10 @@ want_listing_until() {
   done
 }
 
-wait_title_screen() {
-  e2e_want_fill 80 25 "$E2E_ANY" any any
-  e2e_want_text 1 1 "$(e2e_repeat 6 "$E2E_BLOCK")" red black
-  e2e_want_text 1 7 "V1.0" yellow red
-  e2e_want_text 8 26 "       Quarrymark       " yellow red
-  e2e_want_text 12 26 " 1. search callers file " yellow red
-  e2e_want_text 13 26 " 2. browse callers file " yellow red
-  e2e_want_text 14 26 " 3. quit                " yellow red
-  e2e_want_text 25 1 "$(e2e_repeat 19 "$E2E_BLOCK")" red black
-  e2e_want_text 25 20 "For use with RBBS 17.1A callers file" yellow red
-  e2e_wait_screen || { e2e_fail "no title screen"; return 1; }
-}
-
 # Starts the program in the pane and waits for its title screen.
 start_program() {
   e2e_shell "$E2E_RUN"
-  wait_title_screen
+  e2e_wait_title_screen
 }
 
 # From the title screen: 1, the prompt screen exactly with the cursor behind "? ", then TEXT typed
@@ -135,7 +110,7 @@ quit_with_status_0() {
 }
 
 check_search_sample() {
-  load_records "$SAMPLE" || return 1
+  e2e_load_records "$SAMPLE" || return 1
   matching_records "$NAME"
   ((${#MATCHES[@]} >= 3)) || { e2e_fail "the sample names $NAME ${#MATCHES[@]} times"; return 1; }
   e2e_open_pane 80 25 || return 1
@@ -153,13 +128,13 @@ check_search_sample() {
   e2e_wait_screen || { e2e_fail "the end of the log is not on the screen"; return 1; }
   expect_screen_stays || return 1
   e2e_keys Space
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   quit_with_status_0 || return 1
   expect_log_unchanged
 }
 
 check_esc_at_stop() {
-  load_records "$SAMPLE" || return 1
+  e2e_load_records "$SAMPLE" || return 1
   matching_records "$NAME"
   e2e_open_pane 80 25 || return 1
   place_log "$SAMPLE" || return 1
@@ -168,14 +143,14 @@ check_esc_at_stop() {
   want_listing_until "${MATCHES[0]}" "$NAME"
   e2e_wait_screen || return 1
   e2e_keys Escape
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   quit_with_status_0 || return 1
   expect_log_unchanged
 }
 
 check_wrong_case() {
   local text=${NAME,,}
-  load_records "$SAMPLE" || return 1
+  e2e_load_records "$SAMPLE" || return 1
   matching_records "$NAME"
   ((${#MATCHES[@]} > 0)) || { e2e_fail "the sample does not name $NAME"; return 1; }
   matching_records "$text"
@@ -187,7 +162,7 @@ check_wrong_case() {
   want_listing_until 1 "$text"
   e2e_wait_screen || return 1
   e2e_keys x
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   quit_with_status_0 || return 1
   expect_log_unchanged
 }
@@ -202,7 +177,7 @@ check_missing_log() {
   expect_screen_stays || return 1
   [[ -f $E2E_DIR/CALLERS && ! -s $E2E_DIR/CALLERS ]] || e2e_fail "CALLERS is not an empty file"
   e2e_keys x
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   quit_with_status_0 || return 1
   [[ -f $E2E_DIR/CALLERS && ! -s $E2E_DIR/CALLERS ]] || e2e_fail "CALLERS is not an empty file"
 }
@@ -212,7 +187,7 @@ check_five_digit_numbers() {
   [[ -x $MAKE_CALLERS ]] || { e2e_fail "no generator at $MAKE_CALLERS"; return 1; }
   "$MAKE_CALLERS" --records 20000 --seed 5 --needle "$needle" --needle-at "$at" --out "$log" ||
     { e2e_fail "make_callers failed"; return 1; }
-  load_records "$log" || return 1
+  e2e_load_records "$log" || return 1
   matching_records "$needle"
   [[ ${MATCHES[*]} == "$at" ]] || { e2e_fail "the needle is in records ${MATCHES[*]}"; return 1; }
   e2e_open_pane 80 25 || return 1
@@ -222,7 +197,7 @@ check_five_digit_numbers() {
   want_listing_until "$at" "$needle"
   e2e_wait_screen || return 1
   e2e_keys q
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   quit_with_status_0 || return 1
   expect_log_unchanged
 }

@@ -42,18 +42,6 @@ set_glyphs() {
   fi
 }
 
-# Reads a log of printable 64-byte records into RECORDS[1..RECORD_COUNT].
-load_records() {
-  local file=$1 size
-  size=$(stat -c %s "$file") || return 1
-  if ((size % 64 != 0)) || LC_ALL=C grep -q '[^ -~]' "$file"; then
-    e2e_fail "$file is not a log of whole, printable 64-byte records"
-    return 1
-  fi
-  RECORDS=("")
-  mapfile -t -O 1 RECORDS < <(LC_ALL=C fold -b -w 64 "$file")
-  RECORD_COUNT=$((size / 64))
-}
 
 # ---------------------------------------------------------------------------------------------
 # The screen as a user sees it
@@ -460,7 +448,7 @@ press_for_page() {
 # The help screen, then every key as tmux names it and as the terminal type's own string. Each
 # key shows a page other than the one before it, so each page proves its key was read right.
 check_browser_keys() {
-  load_records "$SAMPLE" || return 1
+  e2e_load_records "$SAMPLE" || return 1
   start_program || return 1
   e2e_keys 2
   wait_until_right "the help screen" "$E2E_TIMEOUT" help_screen_problems || return 1
@@ -494,7 +482,7 @@ blank_screen() {
 }
 
 check_search_match() {
-  load_records "$SAMPLE" || return 1
+  e2e_load_records "$SAMPLE" || return 1
   local stop
   for ((stop = RECORD_COUNT; stop >= 1; --stop)); do
     [[ ${RECORDS[stop]} == *"$NAME"* ]] && break

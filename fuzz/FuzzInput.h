@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/Screen.h"
+
 namespace qm::fuzz {
 
 // Reads a fuzzer's input from the front, one field at a time, so that seed files can be written
@@ -59,6 +61,17 @@ inline void require(bool holds, const char* invariant) {
   if (holds) return;
   std::fprintf(stderr, "invariant broken: %s\n", invariant);
   std::abort();
+}
+
+// A screen with its cursor anywhere (row 1-25, column 1-81, a pending wrap included) and any
+// current attribute, as the front of the input says.
+inline Screen screenFromInput(FuzzInput& input) {
+  Screen screen;
+  const int row = input.inRange(1, kScreenRows);
+  const int column = input.inRange(1, Screen::kPendingWrapColumn);
+  screen.moveTo(row, column);
+  screen.setAttribute(input.byte());
+  return screen;
 }
 
 }  // namespace qm::fuzz

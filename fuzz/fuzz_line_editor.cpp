@@ -107,12 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace qm::fuzz;
 
   FuzzInput input(data, size);
-  Screen screen;
-  const int row = input.inRange(1, kScreenRows);
-  const int column = input.inRange(1, Screen::kPendingWrapColumn);
-  screen.moveTo(row, column);
-  screen.setAttribute(input.byte());
-  const bool startsInWindow = row <= kWindowRows;
+  Screen screen = screenFromInput(input);
+  const bool startsInWindow = screen.row() <= kWindowRows;
 
   Keyboard keyboard(input, screen, startsInWindow);
   LineEditor editor(screen, [&] { return keyboard.next(); });

@@ -244,11 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace qm::fuzz;
 
   FuzzInput input(data, size);
-  Screen screen;
-  const int row = input.inRange(1, kScreenRows);
-  const int column = input.inRange(1, Screen::kPendingWrapColumn);
-  screen.moveTo(row, column);
-  screen.setAttribute(input.byte());
+  Screen screen = screenFromInput(input);
   ReferenceScreen reference(screen);
 
   while (!input.empty()) {

@@ -18,10 +18,6 @@ bool isLeaveKey(const KeyValue& key) {
 
 }  // namespace
 
-bool SearchMode::matches(std::string_view record, std::string_view searchText) {
-  return RecordMatcher(searchText).matches(record);
-}
-
 void SearchMode::run() {
   askForName();
   listRecords();

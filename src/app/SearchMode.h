@@ -16,9 +16,6 @@ public:
   // Returns with the callers file closed.
   void run();
 
-  // A record matches when `searchText` occurs anywhere in its bytes, exactly as typed.
-  static bool matches(std::string_view record, std::string_view searchText);
-
 private:
   void askForName();
   void listRecords();

@@ -617,3 +617,43 @@ e2e_wait_title_screen() {
   e2e_want_text 25 20 "For use with RBBS 17.1A callers file" yellow red
   e2e_wait_screen || { e2e_fail "no title screen"; return 1; }
 }
+
+# The title screen, cell by cell, into the expected grid at its top-left; of the banner only
+# its first characters, "V1.0", are fixed.
+e2e_want_title_screen() {
+  local row blocks34 blocks80
+  blocks34=$(e2e_repeat 34 "$E2E_BLOCK")
+  blocks80=$(e2e_repeat 80 "$E2E_BLOCK")
+  e2e_want_fill 80 25 ' ' black blue
+  for ((row = 6; row <= 15; ++row)); do
+    e2e_want_text "$row" 23 "$blocks34" black blue
+  done
+  for ((row = 7; row <= 16; ++row)); do
+    e2e_want_text "$row" 25 "$blocks34" red black
+  done
+  e2e_want_text 1 1 "$blocks80" red black
+  e2e_want_text 25 1 "$blocks80" red black
+  e2e_want_text 1 7 "V1.0$(e2e_repeat 63 "$E2E_ANY")" yellow red
+  e2e_want_text 25 20 "For use with RBBS 17.1A callers file" yellow red
+  e2e_want_text 8 26 "       Quarrymark       " yellow red
+  e2e_want_text 10 26 "            Ver 1.0     " yellow red
+  e2e_want_text 12 26 " 1. search callers file " yellow red
+  e2e_want_text 13 26 " 2. browse callers file " yellow red
+  e2e_want_text 14 26 " 3. quit                " yellow red
+}
+
+# The key wait after a failure drops keys typed before it starts, so a key goes in again, up to
+# ROUNDS times, until the program has ended; sets E2E_EXIT and E2E_EXIT_ROW.
+e2e_press_until_exit() {
+  local rounds=$1 round
+  for ((round = 0; round < rounds; ++round)); do
+    e2e_keys Space
+    if e2e_poll 1 e2e_screen_matches '^EXIT=([0-9]+) *$'; then
+      E2E_EXIT=${E2E_MATCH[1]} E2E_EXIT_ROW=$E2E_MATCH_ROW
+      return 0
+    fi
+  done
+  e2e_fail "the program did not end at a key"
+  e2e_dump_screen
+  return 1
+}

@@ -58,17 +58,7 @@ press_key_until_exit() {
     e2e_fail "the program ended without a key"
     return 1
   fi
-  local round
-  for ((round = 0; round < 10; ++round)); do
-    e2e_keys Space
-    if e2e_poll 1 e2e_screen_matches '^EXIT=([0-9]+) *$'; then
-      E2E_EXIT=${E2E_MATCH[1]} E2E_EXIT_ROW=$E2E_MATCH_ROW
-      return 0
-    fi
-  done
-  e2e_fail "the program did not end at a key"
-  e2e_dump_screen
-  return 1
+  e2e_press_until_exit 10
 }
 
 # The shell's screen is back: the command on row 1, then LINE, then the exit status 1.

@@ -169,21 +169,6 @@ wait_failure() {
   ((E2E_MATCH_ROW == row + 2)) || e2e_fail "'$HIT_ANY_KEY' on row $E2E_MATCH_ROW, the message on $row"
 }
 
-# The key wait drops keys typed before it starts, so a key goes in again until the program ends.
-press_key_until_exit() {
-  local round
-  for ((round = 0; round < 20; ++round)); do
-    e2e_keys Space
-    if e2e_poll 1 e2e_screen_matches '^EXIT=([0-9]+) *$'; then
-      E2E_EXIT=${E2E_MATCH[1]} E2E_EXIT_ROW=$E2E_MATCH_ROW
-      return 0
-    fi
-  done
-  e2e_fail "the program did not end at a key"
-  e2e_dump_screen
-  return 1
-}
-
 # Status 1, and the message on standard output: in the shell's screen right above the EXIT line.
 expect_ended_with_message() {
   [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
@@ -214,7 +199,7 @@ check_no_log() {
   start_program || return 1
   if [[ $mode == search ]]; then search_for "$NEEDLE" || return 1; else e2e_keys 2; fi
   wait_failure "$message" || return 1
-  press_key_until_exit || return 1
+  e2e_press_until_exit 20 || return 1
   expect_ended_with_message || return 1
   expect_fingerprint_kept "$E2E_DIR/CALLERS"
   [[ -e $E2E_DIR/missing-log ]] && e2e_fail "the link's target was created"
@@ -227,7 +212,7 @@ check_removed_directory() {
     return 1
   search_for "$NEEDLE" || return 1
   wait_failure "Path not found" || return 1
-  press_key_until_exit || return 1
+  e2e_press_until_exit 20 || return 1
   expect_ended_with_message || return 1
   [[ -e $E2E_DIR/gone ]] && e2e_fail "the removed directory is back"
   ((E2E_CHECK_FAILED == 0))

@@ -9,37 +9,9 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-BLOCKS_34=$(e2e_repeat 34 "$E2E_BLOCK")
-BLOCKS_80=$(e2e_repeat 80 "$E2E_BLOCK")
-BLANKS_80=$(e2e_repeat 80 ' ')
-
-# The title screen into the expected grid, at its top-left.
-want_title_screen() {
-  local row
-  for ((row = 1; row <= 25; ++row)); do
-    e2e_want_text "$row" 1 "$BLANKS_80" black blue
-  done
-  for ((row = 6; row <= 15; ++row)); do
-    e2e_want_text "$row" 23 "$BLOCKS_34" black blue
-  done
-  for ((row = 7; row <= 16; ++row)); do
-    e2e_want_text "$row" 25 "$BLOCKS_34" red black
-  done
-  e2e_want_text 1 1 "$BLOCKS_80" red black
-  e2e_want_text 25 1 "$BLOCKS_80" red black
-  # The banner: 67 characters from column 7, beginning with "V1.0".
-  e2e_want_text 1 7 "V1.0$(e2e_repeat 63 "$E2E_ANY")" yellow red
-  e2e_want_text 25 20 "For use with RBBS 17.1A callers file" yellow red
-  e2e_want_text 8 26 "       Quarrymark       " yellow red
-  e2e_want_text 10 26 "            Ver 1.0     " yellow red
-  e2e_want_text 12 26 " 1. search callers file " yellow red
-  e2e_want_text 13 26 " 2. browse callers file " yellow red
-  e2e_want_text 14 26 " 3. quit                " yellow red
-}
-
 wait_title_screen() {
   e2e_want_fill 80 25 ' ' any any
-  want_title_screen
+  e2e_want_title_screen
   e2e_wait_screen
 }
 
@@ -127,7 +99,7 @@ check_larger_pane() {
   e2e_open_pane 100 40 || return 1
   e2e_shell "$E2E_RUN"
   e2e_want_fill 100 40 ' ' any any
-  want_title_screen
+  e2e_want_title_screen
   e2e_wait_screen || return 1
   e2e_keys 3
   e2e_wait_exit

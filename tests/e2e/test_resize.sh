@@ -35,28 +35,6 @@ load_records() {
 # ---------------------------------------------------------------------------------------------
 # Expected screens
 
-want_title_screen() {
-  e2e_want_fill 80 25 ' ' any blue
-  local row blocks34 blocks80
-  blocks34=$(e2e_repeat 34 "$E2E_BLOCK")
-  blocks80=$(e2e_repeat 80 "$E2E_BLOCK")
-  for ((row = 6; row <= 15; ++row)); do
-    e2e_want_text "$row" 23 "$blocks34" black blue
-  done
-  for ((row = 7; row <= 16; ++row)); do
-    e2e_want_text "$row" 25 "$blocks34" red black
-  done
-  e2e_want_text 1 1 "$blocks80" red black
-  e2e_want_text 25 1 "$blocks80" red black
-  e2e_want_text 1 7 "V1.0$(e2e_repeat 63 "$E2E_ANY")" yellow red
-  e2e_want_text 25 20 "For use with RBBS 17.1A callers file" yellow red
-  e2e_want_text 8 26 "       Quarrymark       " yellow red
-  e2e_want_text 10 26 "            Ver 1.0     " yellow red
-  e2e_want_text 12 26 " 1. search callers file " yellow red
-  e2e_want_text 13 26 " 2. browse callers file " yellow red
-  e2e_want_text 14 26 " 3. quit                " yellow red
-}
-
 want_prompt_screen() {
   local typed=$1
   e2e_want_fill 80 25 ' ' any blue
@@ -87,7 +65,7 @@ want_stop_screen() {
 # The program's states
 
 wait_title_screen() {
-  want_title_screen
+  e2e_want_title_screen
   e2e_wait_screen || { e2e_fail "no title screen"; return 1; }
 }
 

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "AppHarness.h"
-#include "app/SearchMode.h"
+#include "app/RecordMatcher.h"
 #include "console/Printer.h"
 
 namespace qm::test {
@@ -44,7 +44,7 @@ std::vector<Screen> referenceListing(const std::string& log, const std::string& 
     rec.resize(kRecordLength, '\0');
     printNumber(screen, static_cast<double>(n));
     tabToColumn(screen, 7);
-    if (SearchMode::matches(rec, searchText)) {
+    if (RecordMatcher(searchText).matches(rec)) {
       screen.setAttribute(0x1E);
       printTextLine(screen, rec);
       screen.setAttribute(0x1F);

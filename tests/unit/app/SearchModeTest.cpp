@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
+#include "app/RecordMatcher.h"
 #include "app/SearchMode.h"
 
 namespace qm::test {
@@ -138,12 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SearchMode, MatchIsAnExactByteSequenceAnywhereInTheRecord) {
   const std::string rec = record("ALICE UPLOAD PKZ204G.EXE");
-  EXPECT_TRUE(SearchMode::matches(rec, ""));
-  EXPECT_TRUE(SearchMode::matches(rec, "ALICE"));
-  EXPECT_TRUE(SearchMode::matches(rec, rec));
-  EXPECT_FALSE(SearchMode::matches(rec, "alice"));
-  EXPECT_FALSE(SearchMode::matches(rec, rec + " "));  // longer than a record
-  EXPECT_TRUE(SearchMode::matches(std::string("A\0B", 3), std::string("\0B", 2)));
+  EXPECT_TRUE(RecordMatcher("").matches(rec));
+  EXPECT_TRUE(RecordMatcher("ALICE").matches(rec));
+  EXPECT_TRUE(RecordMatcher(rec).matches(rec));
+  EXPECT_FALSE(RecordMatcher("alice").matches(rec));
+  EXPECT_FALSE(RecordMatcher(rec + " ").matches(rec));  // longer than a record
+  EXPECT_TRUE(RecordMatcher(std::string("\0B", 2)).matches(std::string("A\0B", 3)));
 }
 
 TEST(SearchMode, UnquotedCommaAsksAgain) {

@@ -1,6 +1,6 @@
 // Record lines printed per second through the screen model, the way the search prints them: the
-// record number, a tab to column 7, the 64 bytes of the record and a new line, each step under the
-// full printing rules (control bytes act, long numbers push the text onto the next row, the
+// record number, a tab to column 7 (behind a number of five digits or more, none), the 64 bytes of
+// the record and a new line, each step under the full printing rules (control bytes act, the
 // window scrolls).
 
 #include <benchmark/benchmark.h>
@@ -67,13 +67,13 @@ std::vector<Record> recordsFullOfControlBytes() {
 
 void printRecordLine(qm::Screen& screen, double number, const Record& record) {
   qm::printNumber(screen, number);
-  qm::tabToColumn(screen, kRecordTextColumn);
+  if (screen.column() <= kRecordTextColumn) qm::tabToColumn(screen, kRecordTextColumn);
   qm::printText(screen, std::string_view(record.data(), record.size()));
   screen.newLine();
 }
 
-// state.range(0) is the highest record number: four digits keep the text on the number's row,
-// eight put it on the next row.
+// state.range(0) is the highest record number: four digits put the text in columns 7 to 70,
+// eight right behind the number.
 void listRecords(benchmark::State& state, const std::vector<Record>& records) {
   qm::Screen screen;
   screen.setAttribute(qm::attribute::make(qm::color::kBrightWhite, qm::color::kBlue));

@@ -236,7 +236,7 @@ check_appended_while_listed() {
   start_program || return 1
   search_for "$NEEDLE" || return 1
   wait_stop_at $((BIG_RECORDS - 5)) || return 1
-  [[ ${E2E_ROWS[1]} =~ ^\ $BIG_RECORDS\ +$ ]] || e2e_fail "the listing does not begin at record $BIG_RECORDS"
+  [[ ${E2E_ROWS[1]} == " $BIG_RECORDS "* ]] || e2e_fail "the listing does not begin at record $BIG_RECORDS"
   "$MAKE_CALLERS" --records 1000 --seed 12 >>"$E2E_DIR/CALLERS" || return 1
   keep_fingerprint "$E2E_DIR/CALLERS"
   e2e_keys Space
@@ -322,13 +322,13 @@ check_truncated_while_paused() {
   expect_fingerprint_kept "$E2E_DIR/CALLERS"
 }
 
-# Rows of a browser page of records with eight-digit numbers, TOP first: each record takes two
-# rows, so rows 2, 4, ..., 22 hold the numbers TOP - 12 down to TOP - 22.
+# Rows of a browser page of records with eight-digit numbers, TOP first: rows 1 to 23 hold the
+# numbers TOP down to TOP - 22, each with its record behind it.
 expect_long_page() {
   local top=$1 row number
-  for ((row = 2; row <= 22; row += 2)); do
-    number=$((top - 12 - (row - 2) / 2))
-    [[ ${E2E_ROWS[row]} =~ ^\ $number\ +$ ]] || return 1
+  for ((row = 1; row <= 23; ++row)); do
+    number=$((top - row + 1))
+    [[ ${E2E_ROWS[row]} == " $number "* ]] || return 1
   done
 }
 
@@ -355,8 +355,7 @@ check_sparse_log() {
   start_browsing || return 1
   e2e_keys Home
   wait_long_page "$count" || return 1
-  e2e_expect_text 9 7 "$text"
-  e2e_expect_text 8 1 " $needle_at "
+  e2e_expect_text 16 1 " $needle_at $text"
   e2e_keys PPage
   wait_long_page "$count" || return 1
   e2e_keys End

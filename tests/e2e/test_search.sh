@@ -39,16 +39,11 @@ expect_log_unchanged() {
   [[ $after == "$LOG_BEFORE" ]] || e2e_fail "the log changed: was '$LOG_BEFORE', is '$after'"
 }
 
-# The rows a record line takes: the number in columns 1-6 and the text from column 7, or for a
-# number of five digits the number alone and the text on the row below.
+# The row a record line takes: the number in columns 1-6 and the text from column 7, or for a
+# number of five digits the text right behind the number's trailing blank.
 add_record_rows() {
   local n=$1 colour=$2 number=" $1 "
-  if ((${#number} <= 6)); then
-    ROW_NUMBER+=("$number") ROW_TEXT+=("${RECORDS[n]}") ROW_COLOUR+=("$colour")
-  else
-    ROW_NUMBER+=("$number") ROW_TEXT+=("") ROW_COLOUR+=(white)
-    ROW_NUMBER+=("") ROW_TEXT+=("${RECORDS[n]}") ROW_COLOUR+=("$colour")
-  fi
+  ROW_NUMBER+=("$number") ROW_TEXT+=("${RECORDS[n]}") ROW_COLOUR+=("$colour")
 }
 
 # The screen of the listing once record LAST has been listed, with TEXT as the search text: the
@@ -63,12 +58,13 @@ want_listing_until() {
     [[ ${RECORDS[n]} == *"$text"* ]] && colour=yellow
     add_record_rows "$n" "$colour"
   done
-  local skip=$((${#ROW_NUMBER[@]} > 23 ? ${#ROW_NUMBER[@]} - 23 : 0)) i row
+  local skip=$((${#ROW_NUMBER[@]} > 23 ? ${#ROW_NUMBER[@]} - 23 : 0)) i row column
   e2e_want_fill 80 25 ' ' any blue
   for ((i = skip; i < ${#ROW_NUMBER[@]}; ++i)); do
     row=$((i - skip + 1))
     e2e_want_text "$row" 1 "${ROW_NUMBER[i]}" white blue
-    [[ -n ${ROW_TEXT[i]} ]] && e2e_want_text "$row" 7 "${ROW_TEXT[i]}" "${ROW_COLOUR[i]}" blue
+    column=$((${#ROW_NUMBER[i]} > 6 ? ${#ROW_NUMBER[i]} + 1 : 7))
+    e2e_want_text "$row" "$column" "${ROW_TEXT[i]}" "${ROW_COLOUR[i]}" blue
   done
 }
 
@@ -208,6 +204,6 @@ e2e_check "Esc at a stop brings the title screen back at once" check_esc_at_stop
 e2e_check "a name in lower case lists the whole log without a stop" check_wrong_case
 e2e_check "no CALLERS: a blank screen until a key, the title, an empty CALLERS left" \
   check_missing_log
-e2e_check "20000 records: five-digit numbers put the record text on the next row" \
+e2e_check "20000 records: five-digit numbers keep the record text on their row" \
   check_five_digit_numbers
 e2e_finish

@@ -37,10 +37,11 @@ inline std::string numberedLog(int count,
   return log;
 }
 
-// The text a record line leaves in columns 1 to 70 of its row (numbers below five digits).
+// The text a record line leaves on its row: the number in columns 1 to 6 and the record from
+// column 7, or for a wider number the record right behind the number's trailing blank.
 inline std::string recordLineText(long long number, const std::string& recordBytes) {
   std::string head = " " + std::to_string(number) + " ";
-  head.resize(6, ' ');
+  if (head.size() < 6) head.resize(6, ' ');
   return head + recordBytes;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
+#include "app/BrowseMode.h"
 
 namespace qm::test {
 namespace {
@@ -180,14 +181,20 @@ TEST(BrowseMode, KeysThatAreNoCommandBeepAndLeaveThePage) {
   }
 }
 
-TEST(BrowseMode, FiveDigitNumbersTakeTwoRowsAndThePageScrolls) {
-  const std::string log = numberedLog(10050);
-  const Screen page = browse(log, {extendedKey(scan::kHome)}).at(0);
-  // 23 records of two rows each: only the last ones stay in view.
-  EXPECT_EQ(trimmedRow(page, 22), " 10028");
-  EXPECT_EQ(rowText(page, 23, 1, 70), "      " + log.substr(10027 * 64, 64));
-  EXPECT_EQ(trimmedRow(page, 20), " 10029");
-  EXPECT_EQ(trimmedRow(page, 24), "");
+TEST(BrowseMode, FiveDigitNumbersShowAWholePageOneRowARecord) {
+  const std::string log = numberedLog(10030);
+  const auto waits = browse(
+      log, {extendedKey(scan::kHome), extendedKey(scan::kPageDown), extendedKey(scan::kEnd)});
+  ASSERT_EQ(waits.size(), 3u);
+  for (const auto& [page, top] : {std::pair{0, 10030}, {1, 10007}, {2, 23}}) {
+    for (int row = 1; row <= BrowseMode::kPageLength; ++row) {
+      const int number = top - row + 1;
+      const std::string want = recordLineText(number, log.substr((number - 1) * 64, 64));
+      EXPECT_EQ(rowText(waits[page], row, 1, static_cast<int>(want.size())), want)
+          << "page " << page << ", row " << row;
+    }
+    EXPECT_EQ(trimmedRow(waits[page], 24), "");
+  }
 }
 
 TEST(BrowseMode, EscapeAndQLeaveToTheMenu) {

@@ -43,7 +43,7 @@ std::vector<Screen> referenceListing(const std::string& log, const std::string& 
     std::string rec = log.substr(static_cast<std::size_t>(n - 1) * kRecordLength, kRecordLength);
     rec.resize(kRecordLength, '\0');
     printNumber(screen, static_cast<double>(n));
-    tabToColumn(screen, 7);
+    if (screen.column() <= 7) tabToColumn(screen, 7);
     if (RecordMatcher(searchText).matches(rec)) {
       screen.setAttribute(0x1E);
       printTextLine(screen, rec);

@@ -160,7 +160,7 @@ TEST(SearchMode, UnquotedCommaAsksAgain) {
   EXPECT_EQ(rowText(again, 24, 1, 2), "? ");
 }
 
-TEST(SearchMode, FiveDigitNumbersPutTheTextOnTheNextRow) {
+TEST(SearchMode, FiveDigitNumbersKeepTheTextOnTheirRow) {
   AppHarness app;
   const std::string log = numberedLog(10001, {{10001, "HIT"}});
   app.files.setCallers(log);
@@ -171,10 +171,10 @@ TEST(SearchMode, FiveDigitNumbersPutTheTextOnTheNextRow) {
   app.terminal.type("3");
   app.run();
   const Screen& stop = app.terminal.waits().at(0);
-  EXPECT_EQ(trimmedRow(stop, 1), " 10001");
-  EXPECT_EQ(rowText(stop, 2, 1, 70), "      " + log.substr(10000 * 64, 64));
-  EXPECT_EQ(runAttribute(stop, 2, 7, 64), kYellowOnBlue);
-  EXPECT_EQ(stop.row(), 3);
+  EXPECT_EQ(rowText(stop, 1, 1, 71), " 10001 " + log.substr(10000 * 64, 64));
+  EXPECT_EQ(runAttribute(stop, 1, 1, 7), kWhiteOnBlue);
+  EXPECT_EQ(runAttribute(stop, 1, 8, 64), kYellowOnBlue);
+  EXPECT_EQ(stop.row(), 2);
 }
 
 TEST(SearchMode, EmptyOrMissingLogListsNothingAndLeavesAnEmptyLog) {

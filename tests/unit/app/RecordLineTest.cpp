@@ -1,0 +1,55 @@
+#include "app/RecordLine.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "AppHarness.h"
+
+namespace qm::test {
+namespace {
+
+struct RecordLineCase {
+  RecordNumber number;
+  int textRow;  // relative to the row the line starts on
+  int textColumn;
+
+  friend std::ostream& operator<<(std::ostream& out, const RecordLineCase& c) {
+    return out << "record " << c.number;
+  }
+};
+
+class RecordLineTest : public ::testing::TestWithParam<RecordLineCase> {};
+
+// A record line is one row wherever the record fits beside its number: columns 7 to 70 up to four
+// digits, else right behind the number's trailing blank. From fifteen digits on the record does
+// not fit and the printing rules put it on the next row.
+TEST_P(RecordLineTest, RecordTextFollowsItsNumber) {
+  const RecordLineCase& c = GetParam();
+  ScriptedTerminal terminal;
+  Console console(terminal);
+  console.locate(5, 1);
+  const std::string text = record("ALICE UPLOAD PKZ204G.EXE").substr(0, 63) + "|";
+  printRecordLine(console, c.number, text);
+
+  const std::string number = " " + std::to_string(c.number) + " ";
+  EXPECT_EQ(rowText(console.screen(), 5, 1, static_cast<int>(number.size())), number);
+  EXPECT_EQ(rowText(console.screen(), 5 + c.textRow, c.textColumn, 64), text);
+  if (c.textRow == 0) {
+    EXPECT_EQ(trimmedRow(console.screen(), 6), "");
+  }
+  EXPECT_EQ(console.screen().row(), 6 + c.textRow);
+  EXPECT_EQ(console.screen().column(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, RecordLineTest,
+                         ::testing::Values(RecordLineCase{1, 0, 7}, RecordLineCase{9999, 0, 7},
+                                           RecordLineCase{10000, 0, 8},
+                                           RecordLineCase{123456, 0, 9},
+                                           RecordLineCase{16777217, 0, 11},
+                                           RecordLineCase{99999999999999, 0, 17},
+                                           RecordLineCase{100000000000000, 1, 1},
+                                           RecordLineCase{RecordNumber{1} << 57, 1, 1}));
+
+}  // namespace
+}  // namespace qm::test

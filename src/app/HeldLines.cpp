@@ -7,7 +7,8 @@
 
 namespace qm {
 
-bool HeldLines::canHold(std::string_view record) {
+bool HeldLines::canHold(const Screen& screen, std::string_view record) {
+  if (screen.row() != kWindowRows || screen.column() != 1) return false;
   // Only bytes below 32 can act; the smallest byte of the record tells.
   unsigned char smallest = 0xFF;
   for (const char byte : record)
@@ -27,12 +28,15 @@ void HeldLines::hold(RecordNumber number, std::string_view record) {
 }
 
 void HeldLines::print(Console& console) {
-  for (std::size_t i = 0; i < count_; ++i) {
-    const Line& line = lines_[(first_ + i) % kScreenful];
+  // Forgotten before it is printed: printing can fail (a lost terminal), and a line must not be
+  // printed twice when the caller then prints what is still held.
+  while (count_ > 0) {
+    const Line& line = lines_[first_];
+    first_ = (first_ + 1) % kScreenful;
+    --count_;
     printRecordLine(console, line.number, std::string_view(line.text.data(), kRecordLength));
   }
   first_ = 0;
-  count_ = 0;
 }
 
 }  // namespace qm

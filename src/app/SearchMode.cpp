@@ -1,6 +1,5 @@
 #include "app/SearchMode.h"
 
-#include "app/HeldLines.h"
 #include "app/RecordLine.h"
 #include "app/RecordMatcher.h"
 #include "console/Attribute.h"
@@ -42,40 +41,50 @@ void SearchMode::listRecords() {
   CallersFile& callers = state_.callers;
   callers.open();
   state_.currentRecord = callers.recordCount();
-  const RecordMatcher matcher(state_.searchText);
   HeldLines held;
-  std::size_t heldSincePrint = 0;
+  try {
+    if (!listUntilLeft(held)) {
+      held.print(console_);
+      state_.key = console_.waitKey();
+    }
+  } catch (...) {
+    // A failure (a bad sector, say) ends the program with its message at the cursor: below the
+    // lines listed before it, as when every line is printed.
+    held.print(console_);
+    throw;
+  }
+  callers.close();
+}
 
-  while (state_.currentRecord >= 1) {
+bool SearchMode::listUntilLeft(HeldLines& held) {
+  CallersFile& callers = state_.callers;
+  const RecordMatcher matcher(state_.searchText);
+  std::size_t heldSincePrint = 0;
+  for (; state_.currentRecord >= 1; --state_.currentRecord) {
     callers.fetch(state_.currentRecord);
     // Only a record that reads nothing at all (the log shrank meanwhile) ends the listing; a
     // partial last record is listed like any other.
     if (callers.lastReadLength() == 0) break;
     const std::string_view record = callers.recordText();
     const bool match = matcher.matches(record);
-    if (!match && HeldLines::canHold(record)) {
+    if (!match && HeldLines::canHold(console_.screen(), record)) {
       held.hold(state_.currentRecord, record);
       // Printed now and then all the same, so that the screen keeps moving.
       if (++heldSincePrint == kHeldLinesPrintedEvery) {
         held.print(console_);
         heldSincePrint = 0;
       }
-    } else {
-      held.print(console_);
-      printRecordNumber(console_, state_.currentRecord);
-      if (!match) {
-        console_.printLine(record);
-      } else if (stopAtMatch(record)) {
-        callers.close();
-        return;
-      }
+      continue;
     }
-    --state_.currentRecord;
+    held.print(console_);
+    printRecordNumber(console_, state_.currentRecord);
+    if (!match) {
+      console_.printLine(record);
+    } else if (stopAtMatch(record)) {
+      return true;
+    }
   }
-
-  held.print(console_);
-  state_.key = console_.waitKey();
-  callers.close();
+  return false;
 }
 
 bool SearchMode::stopAtMatch(std::string_view record) {

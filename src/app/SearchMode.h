@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/HeldLines.h"
 #include "app/ProgramState.h"
 #include "console/Console.h"
 
@@ -19,6 +20,9 @@ public:
 private:
   void askForName();
   void listRecords();
+  // Lists from the current record down, holding back what it can; true when the operator
+  // leaves at a stop, false at the end of the records.
+  bool listUntilLeft(HeldLines& held);
   // Shows a matching record and waits; true when the operator asks to leave.
   bool stopAtMatch(std::string_view record);
 

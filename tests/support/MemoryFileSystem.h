@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/FileSystem.h"
 
@@ -23,6 +24,8 @@ public:
 
   void failOpenWith(int error) { openError_ = error; }
   void failReadWith(int error) { readError_ = error; }
+  // Reads that touch bytes [first, last) of the log fail with EIO, as a bad sector would.
+  void badBytes(std::uint64_t first, std::uint64_t last) { badBytes_ = {first, last}; }
 
   bool currentDirectory(std::string& directory, int&) override {
     directory = kDirectory;
@@ -47,6 +50,7 @@ public:
   std::int64_t readAt(int, std::uint64_t offset, std::byte* into, std::size_t count,
                       int& error) override {
     if (readError_) return fail(error, *readError_);
+    if (offset < badBytes_.second && offset + count > badBytes_.first) return fail(error, EIO);
     const std::string& bytes = files_.at(openPath_);
     if (offset >= bytes.size()) return 0;
     const std::size_t n = std::min<std::size_t>(count, bytes.size() - offset);
@@ -68,6 +72,7 @@ private:
   std::string openPath_;
   std::optional<int> openError_;
   std::optional<int> readError_;
+  std::pair<std::uint64_t, std::uint64_t> badBytes_{0, 0};
 };
 
 }  // namespace qm::test

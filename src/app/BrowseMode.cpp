@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/KeyWait.h"
 #include "app/RecordLine.h"
 #include "console/Attribute.h"
 
@@ -30,11 +31,11 @@ void BrowseMode::run() {
   state_.currentRecord = state_.callers.recordCount();
 
   showHelp();
-  state_.key = console_.waitKey();
+  state_.key = waitKeyWithLogOpen(console_, state_.callers);
   console_.clearScreen();
 
   for (;;) {
-    state_.key = console_.waitKey();
+    state_.key = waitKeyWithLogOpen(console_, state_.callers);
     if (isLeaveKey(state_.key)) break;
     if (state_.key.size() < 2 || !move(static_cast<unsigned char>(state_.key.back()))) {
       console_.beep();
@@ -99,7 +100,6 @@ void BrowseMode::showPage() {
   console_.setColor(color::kBrightWhite, color::kBlue);
   console_.clearScreen();
   CallersFile& callers = state_.callers;
-  callers.forgetBuffer();  // each page shows the log as it is now, if the host wrote to it
   for (int line = 0; line < kPageLength; ++line) {
     if (state_.currentRecord < 1) continue;
     callers.fetch(state_.currentRecord);

@@ -1,5 +1,6 @@
 #include "app/SearchMode.h"
 
+#include "app/KeyWait.h"
 #include "app/RecordLine.h"
 #include "app/RecordMatcher.h"
 #include "console/Attribute.h"
@@ -45,7 +46,7 @@ void SearchMode::listRecords() {
   try {
     if (!listUntilLeft(held)) {
       held.print(console_);
-      state_.key = console_.waitKey();
+      state_.key = waitKeyWithLogOpen(console_, callers);
     }
   } catch (...) {
     // A failure (a bad sector, say) ends the program with its message at the cursor: below the
@@ -91,7 +92,7 @@ bool SearchMode::stopAtMatch(std::string_view record) {
   console_.setColor(color::kYellow, color::kBlue);
   console_.printLine(record);
   console_.setColor(color::kBrightWhite, color::kBlue);
-  state_.key = console_.waitKey();
+  state_.key = waitKeyWithLogOpen(console_, state_.callers);
   return isLeaveKey(state_.key);
 }
 

@@ -314,7 +314,7 @@ check_truncated_while_paused() {
   e2e_keys Space
   SETTLED_ROWS=''
   e2e_poll "$E2E_TIMEOUT" screen_settled || { e2e_fail "the listing does not settle"; return 1; }
-  e2e_screen_matches "$NEEDLE" && e2e_fail "a stop at a needle after the shrink"
+  stop_shown 10 && e2e_fail "a stop at record 10 after the shrink"
   numbers_above $((BIG_RECORDS / 2)) || { e2e_dump_screen; return 1; }
   e2e_keys Space
   wait_title_screen || { e2e_fail "the listing did not end at its last key"; return 1; }

@@ -1,10 +1,12 @@
 #include "ScriptedTerminal.h"
 
+#include <utility>
+
 namespace qm::test {
 
 void ScriptedTerminal::typeText(const std::string& text) {
   for (char c : text)
-    keys_.push_back(KeyValue(1, c));
+    keys_.push_back({KeyValue(1, c), {}});
 }
 
 void ScriptedTerminal::present(const Screen& screen) {
@@ -14,20 +16,22 @@ void ScriptedTerminal::present(const Screen& screen) {
 
 KeyValue ScriptedTerminal::readKey() {
   if (keys_.empty()) return {};
-  std::optional<KeyValue> key = keys_.front();
+  Step step = std::move(keys_.front());
   keys_.pop_front();
-  return key.value_or(KeyValue{});
+  meanwhile_ = std::move(step.meanwhile);
+  return step.key.value_or(KeyValue{});
 }
 
 void ScriptedTerminal::waitForInput() {
   if (lastPresented_ != nullptr) waits_.push_back(*lastPresented_);
+  if (meanwhile_) std::exchange(meanwhile_, {})();
   if (keys_.empty()) throw ScriptExhausted();
 }
 
 void ScriptedTerminal::discardTypeahead() {
   ++discards_;
   // Keys typed before the user stopped to look are typeahead; the rest come later.
-  while (!keys_.empty() && keys_.front().has_value())
+  while (!keys_.empty() && keys_.front().key.has_value())
     keys_.pop_front();
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -26,15 +27,20 @@ public:
   ScriptedTerminal() = default;
   explicit ScriptedTerminal(std::initializer_list<KeyValue> keys) { type(keys); }
 
-  void type(const KeyValue& key) { keys_.push_back(key); }
+  void type(const KeyValue& key) { keys_.push_back({key, {}}); }
   void type(std::initializer_list<KeyValue> keys) {
-    keys_.insert(keys_.end(), keys.begin(), keys.end());
+    for (const KeyValue& key : keys)
+      type(key);
   }
   // Each byte of `text` as an ordinary key.
   void typeText(const std::string& text);
   // The user stops typing here and looks: the program finds no key waiting, so it waits, and
   // the screen of that wait is kept in waits().
-  void look() { keys_.push_back(std::nullopt); }
+  void look() { keys_.push_back({}); }
+  // The same, and while the program waits `meanwhile` runs (the host rewrites the log, ...).
+  void look(std::function<void()> meanwhile) {
+    keys_.push_back({std::nullopt, std::move(meanwhile)});
+  }
 
   void present(const Screen& screen) override;
   KeyValue readKey() override;
@@ -53,7 +59,13 @@ public:
   void advance(std::chrono::milliseconds duration) { clock_ += duration; }
 
 private:
-  std::deque<std::optional<KeyValue>> keys_;  // nullopt: a look()
+  struct Step {
+    std::optional<KeyValue> key;  // nullopt: a look()
+    std::function<void()> meanwhile;
+  };
+
+  std::deque<Step> keys_;
+  std::function<void()> meanwhile_;  // of the look the program reached last
   std::vector<Screen> waits_;
   const Screen* lastPresented_ = nullptr;
   int presents_ = 0;

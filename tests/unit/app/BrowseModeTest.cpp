@@ -197,6 +197,24 @@ TEST(BrowseMode, FiveDigitNumbersShowAWholePageOneRowARecord) {
   }
 }
 
+TEST(BrowseMode, EachPageShowsTheLogAsItIsAtItsKey) {
+  const std::string log = numberedLog(50);
+  std::string rewritten = log;
+  rewritten.replace(40 * 64, 64, record("REWRITTEN 41"));
+  AppHarness app;
+  app.files.setCallers(log);
+  app.terminal.type({"2", " ", extendedKey(scan::kHome)});
+  app.terminal.look([&] { app.files.setCallers(rewritten); });
+  app.terminal.type(extendedKey(scan::kPageUp));  // the same page again
+  app.terminal.look();
+  app.terminal.type({kEscape, "3"});
+  app.run();
+  const auto& waits = app.terminal.waits();
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_EQ(rowText(waits[0], 10, 1, 70), recordLineText(41, log.substr(40 * 64, 64)));
+  EXPECT_EQ(rowText(waits[1], 10, 1, 70), recordLineText(41, record("REWRITTEN 41")));
+}
+
 TEST(BrowseMode, EscapeAndQLeaveToTheMenu) {
   for (const KeyValue& leave : {kEscape, KeyValue("Q"), KeyValue("q")}) {
     SCOPED_TRACE(leave);

@@ -177,6 +177,46 @@ TEST(SearchMode, FiveDigitNumbersKeepTheTextOnTheirRow) {
   EXPECT_EQ(stop.row(), 2);
 }
 
+// Searches `log` for "HIT"; at the first stop the host replaces the log with `changed`, then the
+// listing goes on to its end through `laterStops` more stops. The screens of the waits.
+std::vector<Screen> searchChangedAtTheFirstStop(const std::string& log, const std::string& changed,
+                                                int laterStops) {
+  AppHarness app;
+  app.files.setCallers(log);
+  search(app, "HIT");
+  app.terminal.look([&] { app.files.setCallers(changed); });
+  app.terminal.type(" ");
+  continueToTheEnd(app, laterStops);
+  app.run();
+  return app.terminal.waits();
+}
+
+// While the search waits at a match the host may rewrite the log; the records listed after the
+// key are the bytes the file holds then.
+TEST(SearchMode, AfterAPauseTheListingReadsTheLogAsItIsThen) {
+  const std::string log = numberedLog(100, {{90, "HIT"}, {40, "HIT"}});
+
+  const auto truncated = searchChangedAtTheFirstStop(log, log.substr(0, 50 * 64), 0);
+  ASSERT_EQ(truncated.size(), 3u) << "the stop, the end, the menu";
+  const Screen& end = truncated[1];
+  EXPECT_EQ(rowText(end, 11, 1, 4), " 90 ");
+  EXPECT_EQ(trimmedRow(end, 12), "") << "record 89 is gone: the listing ends";
+  EXPECT_EQ(end.row(), 12);
+
+  std::string rewritten;
+  for (int n = 1; n <= 100; ++n) {
+    rewritten += n >= 90 ? log.substr((n - 1) * 64, 64)
+                         : record("REWRITTEN " + std::to_string(n) + (n == 60 ? " HIT" : ""));
+  }
+  const auto rewrite = searchChangedAtTheFirstStop(log, rewritten, 1);
+  ASSERT_EQ(rewrite.size(), 4u) << "stops at 90 and 60, the end, the menu";
+  const Screen& second = rewrite[1];
+  EXPECT_EQ(rowText(second, 23, 1, 20), " 60   REWRITTEN 60 H");
+  EXPECT_EQ(runAttribute(second, 23, 7, 64), kYellowOnBlue);
+  EXPECT_EQ(rowText(second, 22, 1, 18), " 61   REWRITTEN 61");
+  EXPECT_EQ(rowText(rewrite[2], 23, 1, 17), " 1    REWRITTEN 1");
+}
+
 TEST(SearchMode, EmptyOrMissingLogListsNothingAndLeavesAnEmptyLog) {
   for (bool missing : {false, true}) {
     SCOPED_TRACE(missing ? "missing" : "empty");

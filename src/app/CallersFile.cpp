@@ -37,7 +37,10 @@ CallersFile::~CallersFile() {
 void CallersFile::open() {
   close();
   try {
-    const std::string path = callersPath();
+    // By its name alone, relative to the current directory: the directory's full path may be
+    // longer than any path the host can open, and a removed directory still fails the open (and
+    // the create) as a missing path.
+    const std::string path = kCallersFileName;
     buffer_ = fileSystem_.allocate(static_cast<std::size_t>(kBlockRecords) * kRecordLength +
                                    kBufferAlignment);
     if (!buffer_) throw ProgramFailure(message::kOutOfMemory, site::kMemory);
@@ -55,16 +58,6 @@ void CallersFile::open() {
   record_.fill('\0');
   atEnd_ = false;
   lastReadLength_ = 0;
-}
-
-std::string CallersFile::callersPath() {
-  std::string directory;
-  int error = 0;
-  if (!fileSystem_.currentDirectory(directory, error)) {
-    fail(FileOperation::findDirectory, error, site::kFileOpen);
-  }
-  if (directory.empty() || directory.back() != '/') directory += '/';
-  return directory + kCallersFileName;
 }
 
 int CallersFile::openInAccessOrder(const std::string& path, int& error) {

@@ -61,7 +61,6 @@ public:
       std::numeric_limits<std::int64_t>::max() / static_cast<RecordNumber>(kRecordLength);
 
 private:
-  std::string callersPath();
   int openInAccessOrder(const std::string& path, int& error);
   int openOrCreate(const std::string& path);
   void createEmpty(const std::string& path);

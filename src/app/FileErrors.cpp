@@ -48,7 +48,6 @@ const char* commonMessage(int error) {
 const char* fileFailureMessage(FileOperation operation, int error) {
   if (const char* common = commonMessage(error)) return common;
   switch (operation) {
-    case FileOperation::findDirectory:
     case FileOperation::open:
       if (isPathMissing(error)) return message::kPathNotFound;
       break;

@@ -3,7 +3,7 @@
 namespace qm {
 
 // The file operations whose refusals the program reports, each with its own reading of errno.
-enum class FileOperation { findDirectory, open, create, length, read };
+enum class FileOperation { open, create, length, read };
 
 // The failure message for `operation` refused with `error` (an errno value).
 const char* fileFailureMessage(FileOperation operation, int error);

@@ -8,16 +8,15 @@
 namespace qm {
 
 // The few file-system calls the callers file makes, behind one seam so that tests can make each
-// of them fail. Every call reports failure through `error` (an errno value) and a -1 / false /
-// null result; nothing here throws.
+// of them fail. Paths are as the host takes them: a plain name is looked up in the current
+// directory. Every call reports failure through `error` (an errno value) and a -1 / false / null
+// result; nothing here throws.
 class FileSystem {
 public:
   enum class Access { readWrite, writeOnly, readOnly };
 
   virtual ~FileSystem() = default;
 
-  // The current directory of the process, or false.
-  virtual bool currentDirectory(std::string& directory, int& error) = 0;
   // Opens an existing file without ever waiting (a FIFO or a device must not block the open);
   // a handle of 0 or more, or -1.
   virtual int openExisting(const std::string& path, Access access, int& error) = 0;

@@ -44,22 +44,6 @@ bool statusOf(int handle, struct stat& status, int& error) {
 
 }  // namespace
 
-bool PosixFileSystem::currentDirectory(std::string& directory, int& error) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-      buffer.resize(buffer.find('\0'));
-      directory = std::move(buffer);
-      return true;
-    }
-    if (errno != ERANGE) {
-      error = errno;
-      return false;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 int PosixFileSystem::openExisting(const std::string& path, Access access, int& error) {
   return openRetryingInterrupts(path, accessFlags(access) | kOpenFlags, 0, error);
 }

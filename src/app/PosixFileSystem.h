@@ -8,7 +8,6 @@ namespace qm {
 // terminal, closed on exec and without waiting; nothing here writes to a file.
 class PosixFileSystem : public FileSystem {
 public:
-  bool currentDirectory(std::string& directory, int& error) override;
   int openExisting(const std::string& path, Access access, int& error) override;
   int createEmpty(const std::string& path, int& error) override;
   bool regularFile(int handle, bool& regular, int& error) override;

@@ -15,22 +15,16 @@ namespace qm::test {
 // or the read fail with an errno value.
 class MemoryFileSystem : public FileSystem {
 public:
-  static constexpr const char* kDirectory = "/board";
-
   void setCallers(std::string bytes) { files_[callersPath()] = std::move(bytes); }
   bool hasCallers() const { return files_.count(callersPath()) != 0; }
   const std::string& callers() const { return files_.at(callersPath()); }
-  static std::string callersPath() { return std::string(kDirectory) + "/CALLERS"; }
+  static std::string callersPath() { return "CALLERS"; }
 
   void failOpenWith(int error) { openError_ = error; }
   void failReadWith(int error) { readError_ = error; }
   // Reads that touch bytes [first, last) of the log fail with EIO, as a bad sector would.
   void badBytes(std::uint64_t first, std::uint64_t last) { badBytes_ = {first, last}; }
 
-  bool currentDirectory(std::string& directory, int&) override {
-    directory = kDirectory;
-    return true;
-  }
   int openExisting(const std::string& path, Access, int& error) override {
     if (openError_) return fail(error, *openError_);
     if (files_.count(path) == 0) return fail(error, ENOENT);

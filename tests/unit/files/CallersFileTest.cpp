@@ -52,6 +52,21 @@ TEST(CallersFileOpen, FallsBackToWritingOnlyThenReadingOnlyWhenAccessIsRefused) 
   }
 }
 
+// By its name alone: the current directory's full path may be longer than any path the host
+// can open, and the log in it is still the one to read.
+TEST(CallersFileOpen, OpensTheLogByItsNameInTheCurrentDirectory) {
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "present");
+    FakeFileSystem fileSystem;
+    if (!missing) fileSystem.callers().bytes = callerLog(2);
+    CallersFile callers(fileSystem);
+    callers.open();
+    ASSERT_FALSE(fileSystem.pathsOpened().empty());
+    for (const std::string& path : fileSystem.pathsOpened())
+      EXPECT_EQ(path, "CALLERS");
+  }
+}
+
 TEST(CallersFileOpen, OtherRefusalsAreNotRetriedWithLessAccess) {
   FakeFileSystem fileSystem;
   fileSystem.callers();
@@ -140,8 +155,6 @@ struct Refusal {
 TEST(CallersFileFailures, EachRefusalOfTheHostGivesItsMessage) {
   using namespace message;
   const Refusal refusals[] = {
-      {Call::currentDirectory, ENOENT, kPathNotFound},
-      {Call::currentDirectory, EACCES, kPathFileAccessError},
       {Call::openExisting, ENOENT, kPathNotFound},  // a dangling link: the create finds it
       {Call::openExisting, ENOTDIR, kPathNotFound},
       {Call::openExisting, ENAMETOOLONG, kPathNotFound},

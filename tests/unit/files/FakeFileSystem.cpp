@@ -8,8 +8,6 @@
 
 namespace qm::test {
 
-FakeFileSystem::FakeFileSystem(std::string directory) : directory_(std::move(directory)) {}
-
 int FakeFileSystem::calls(Call call) const {
   const auto found = calls_.find(call);
   return found == calls_.end() ? 0 : found->second;
@@ -35,14 +33,9 @@ int FakeFileSystem::newHandle(const std::string& path, Access access) {
   return nextHandle_++;
 }
 
-bool FakeFileSystem::currentDirectory(std::string& directory, int& error) {
-  if (injected(Call::currentDirectory, error)) return false;
-  directory = directory_;
-  return true;
-}
-
 int FakeFileSystem::openExisting(const std::string& path, Access access, int& error) {
   openAttempts_.push_back(access);
+  pathsOpened_.push_back(path);
   if (injected(Call::openExisting, error)) return -1;
   if (const auto refused = openFailures_.find(access); refused != openFailures_.end()) {
     error = refused->second;
@@ -56,6 +49,7 @@ int FakeFileSystem::openExisting(const std::string& path, Access access, int& er
 }
 
 int FakeFileSystem::createEmpty(const std::string& path, int& error) {
+  pathsOpened_.push_back(path);
   if (injected(Call::createEmpty, error)) return -1;
   if (exists(path)) {
     error = EEXIST;

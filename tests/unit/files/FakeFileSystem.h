@@ -11,21 +11,20 @@
 
 namespace qm::test {
 
-// Files in memory behind the file-system seam. Any call can be made to fail with an errno
-// value, and every call is counted. Handles behave as POSIX ones do: a write-only handle
-// cannot be read.
+// Files in memory behind the file-system seam, named as the program names them (relative to
+// the current directory). Any call can be made to fail with an errno value, and every call is
+// counted. Handles and reads behave as POSIX ones do: a write-only handle cannot be read, and a
+// read that would reach past the largest file offset is refused.
 class FakeFileSystem : public FileSystem {
 public:
-  enum class Call { currentDirectory, openExisting, createEmpty, regularFile, length, readAt };
+  enum class Call { openExisting, createEmpty, regularFile, length, readAt };
 
   struct File {
     std::string bytes;
     bool regular = true;
   };
 
-  explicit FakeFileSystem(std::string directory = "/host/rbbs");
-
-  std::string callersPath() const { return directory_ + "/CALLERS"; }
+  static std::string callersPath() { return "CALLERS"; }
   // The callers log, created when missing.
   File& callers() { return files_[callersPath()]; }
   bool exists(const std::string& path) const { return files_.count(path) != 0; }
@@ -41,12 +40,13 @@ public:
 
   int calls(Call call) const;
   const std::vector<Access>& openAttempts() const { return openAttempts_; }
+  // The paths given to openExisting and createEmpty, in order.
+  const std::vector<std::string>& pathsOpened() const { return pathsOpened_; }
   std::size_t openHandles() const { return handles_.size(); }
   int closes() const { return closes_; }
   std::size_t largestAllocation() const { return largestAllocation_; }
   std::uint64_t bytesRead() const { return bytesRead_; }
 
-  bool currentDirectory(std::string& directory, int& error) override;
   int openExisting(const std::string& path, Access access, int& error) override;
   int createEmpty(const std::string& path, int& error) override;
   bool regularFile(int handle, bool& regular, int& error) override;
@@ -66,7 +66,6 @@ private:
   const Handle* find(int handle, int& error) const;
   int newHandle(const std::string& path, Access access);
 
-  std::string directory_;
   std::map<std::string, File> files_;
   std::map<int, Handle> handles_;
   int nextHandle_ = 3;
@@ -78,6 +77,7 @@ private:
 
   std::map<Call, int> calls_;
   std::vector<Access> openAttempts_;
+  std::vector<std::string> pathsOpened_;
   int closes_ = 0;
   std::size_t largestAllocation_ = 0;
   std::uint64_t bytesRead_ = 0;

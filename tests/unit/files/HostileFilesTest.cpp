@@ -37,9 +37,9 @@ TEST(HostileFiles, MediumFailuresGiveTheirMessageInEveryFileOperation) {
       {EIO, message::kDeviceIoError},
   };
   const std::pair<Call, std::uint32_t> operations[] = {
-      {Call::currentDirectory, site::kFileOpen}, {Call::openExisting, site::kFileOpen},
-      {Call::createEmpty, site::kFileOpen},      {Call::regularFile, site::kFileOpen},
-      {Call::length, site::kFileLength},         {Call::readAt, site::kFileFetch},
+      {Call::openExisting, site::kFileOpen}, {Call::createEmpty, site::kFileOpen},
+      {Call::regularFile, site::kFileOpen},  {Call::length, site::kFileLength},
+      {Call::readAt, site::kFileFetch},
   };
   for (const auto& [call, address] : operations) {
     for (const auto& [error, message] : media) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -62,6 +64,15 @@ protected:
       EXPECT_EQ(failure.address(), site::kFileOpen);
     }
     EXPECT_FALSE(callers_.isOpen());
+  }
+
+  // Runs `reads`; a failure of the program fails the test with its message.
+  static void expectNoFailure(const std::function<void()>& reads) {
+    try {
+      reads();
+    } catch (const ProgramFailure& failure) {
+      ADD_FAILURE() << "failed with \"" << failure.what() << "\"";
+    }
   }
 
   std::filesystem::path directory_;
@@ -179,6 +190,32 @@ TEST_F(PosixCallersFile, LogOverFourGibibytesKeepsEveryRecord) {
   callers_.fetch(1);
   EXPECT_EQ(callers_.recordText(), kNuls);
   EXPECT_FALSE(callers_.atEnd());
+}
+
+// A current directory whose full path is longer than any path the host opens.
+TEST_F(PosixCallersFile, LogInADirectoryDeeperThanAnyPathIsRead) {
+  const std::string name(200, 'd');
+  int depth = 0;
+  for (; depth * (name.size() + 1) <= 2 * PATH_MAX; ++depth) {
+    ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(name.c_str()), 0);
+  }
+  writeCallers(callerLog(3));
+
+  expectNoFailure([&] {
+    callers_.open();
+    EXPECT_EQ(callers_.recordCount(), 3);
+    callers_.fetch(3);
+    EXPECT_EQ(callers_.recordText(), callerRecord(3));
+  });
+  callers_.close();
+
+  // Too deep for a removal by full path: back up one level at a time.
+  EXPECT_EQ(::unlink(kCallersFileName), 0);
+  for (; depth > 0; --depth) {
+    ASSERT_EQ(::chdir(".."), 0);
+    ASSERT_EQ(::rmdir(name.c_str()), 0);
+  }
 }
 
 TEST_F(PosixCallersFile, LogIsNeverChanged) {

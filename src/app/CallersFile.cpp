@@ -14,12 +14,10 @@ namespace {
 constexpr FileSystem::Access kAccessOrder[] = {
     FileSystem::Access::readWrite, FileSystem::Access::writeOnly, FileSystem::Access::readOnly};
 
+// Only for records up to CallersFile::kLastRecordNumber, whose offsets are all below the
+// longest file's length.
 std::uint64_t offsetOf(RecordNumber number) {
   return static_cast<std::uint64_t>(number - 1) * kRecordLength;
-}
-
-RecordNumber wholeRecords(std::uint64_t bytes) {
-  return static_cast<RecordNumber>(bytes / kRecordLength + (bytes % kRecordLength != 0 ? 1 : 0));
 }
 
 [[noreturn]] void fail(FileOperation operation, int error, std::uint32_t address) {
@@ -106,14 +104,19 @@ void CallersFile::takeLength() {
   if (!fileSystem_.length(handle_, bytes, error)) {
     fail(FileOperation::length, error, site::kFileLength);
   }
-  recordCount_ = wholeRecords(bytes);
+  recordCount_ = recordsIn(std::min(bytes, kLongestFile));
 }
 
 void CallersFile::fetch(RecordNumber number) {
-  if (number < 1 || number > kLastRecordNumber) {
-    throw ProgramFailure(message::kBadRecordNumber, site::kFileFetch);
-  }
+  if (number < 1) throw ProgramFailure(message::kBadRecordNumber, site::kFileFetch);
   if (!isOpen()) fail(FileOperation::read, EBADF, site::kFileFetch);
+  if (number > kLastRecordNumber) {
+    // Past the end of the longest file there can be, so past the end of this one.
+    record_.fill('\0');
+    lastReadLength_ = 0;
+    atEnd_ = true;
+    return;
+  }
   if (!isBuffered(number)) readBlockEndingAt(number);
 
   const std::size_t start = static_cast<std::size_t>(number - bufferFirst_) * kRecordLength;
@@ -158,8 +161,11 @@ void CallersFile::readBlockEndingAt(RecordNumber number) {
 bool CallersFile::readBlock(RecordNumber first, RecordNumber last, int& error) {
   forgetBuffer();
   const RecordNumber records = last - first + 1;
-  const std::size_t count = static_cast<std::size_t>(records) * kRecordLength;
-  const std::int64_t got = fileSystem_.readAt(handle_, offsetOf(first), block_, count, error);
+  const std::uint64_t offset = offsetOf(first);
+  // No byte lies at or past the longest file's length; the host refuses reads that reach there.
+  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(records) * kRecordLength, kLongestFile - offset));
+  const std::int64_t got = fileSystem_.readAt(handle_, offset, block_, count, error);
   if (got < 0) return false;
   bufferFirst_ = first;
   bufferRecords_ = records;

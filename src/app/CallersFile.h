@@ -19,13 +19,24 @@ inline constexpr const char* kCallersFileName = "CALLERS";
 // One record of the callers log: 64 bytes of text as the host wrote them.
 using CallerRecord = std::array<char, kRecordLength>;
 
+// File offsets are signed 64-bit numbers: no file is longer than this, and no byte of a file lies
+// at or past this offset.
+inline constexpr std::uint64_t kLongestFile =
+    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+// The record count of a file of `bytes`: whole records, a partial last record (1 to 63 bytes)
+// counting as one.
+constexpr RecordNumber recordsIn(std::uint64_t bytes) {
+  return static_cast<RecordNumber>(bytes / kRecordLength + (bytes % kRecordLength != 0 ? 1 : 0));
+}
+
 // The callers log `CALLERS` in the current directory: fixed 64-byte records read by record
 // number, counted from 1. The program never writes to it; a missing one is created empty.
 //
 // The record count is the whole number of records, a partial last record (1 to 63 bytes)
-// counting as one. Reads go through a block buffer, so a run of fetches from the last record
-// down costs one system call per block rather than one per record. A file that grows or shrinks
-// while open is read as it is at the time of each block read.
+// counting as one (recordsIn). Reads go through a block buffer, so a run of fetches from the last
+// record down costs one system call per block rather than one per record. A file that grows or
+// shrinks while open is read as it is at the time of each block read.
 class CallersFile {
 public:
   explicit CallersFile(FileSystem& fileSystem);
@@ -37,7 +48,8 @@ public:
   // else reading only, creating it empty when missing. Fails with a ProgramFailure.
   void open();
   // Reads record `number` (1 or more) into record(); a record wholly or partly past the end of
-  // the file reads as its bytes followed by NULs and sets the at-end flag.
+  // the file reads as its bytes followed by NULs and sets the at-end flag. Any number past the
+  // longest file's last record reads so, without a read.
   void fetch(RecordNumber number);
   bool atEnd() const { return atEnd_; }
   // How many bytes the last fetch read: 64, fewer for a partial record, 0 past the end.
@@ -56,9 +68,9 @@ public:
   // Records read in one block: 64 KiB, whatever the size of the file (small enough to stay in
   // the processor cache while its records are printed).
   static constexpr RecordNumber kBlockRecords = 1024;
-  // The highest record number whose bytes a 64-bit file offset can reach.
-  static constexpr RecordNumber kLastRecordNumber =
-      std::numeric_limits<std::int64_t>::max() / static_cast<RecordNumber>(kRecordLength);
+  // The last record of the longest file, partial: the highest record number that can hold a
+  // byte, and the highest record count.
+  static constexpr RecordNumber kLastRecordNumber = recordsIn(kLongestFile);
 
 private:
   int openInAccessOrder(const std::string& path, int& error);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -220,23 +222,84 @@ TEST(CallersFileFailures, EachRefusalOfAReadGivesItsMessage) {
   }
 }
 
-TEST(CallersFileFetch, RecordNumbersBelowOneOrBeyondAnyOffsetAreBad) {
+TEST(CallersFileFetch, RecordNumbersBelowOneAreBad) {
   FakeFileSystem fileSystem;
   fileSystem.callers().bytes = callerLog(2);
   CallersFile callers(fileSystem);
   callers.open();
 
   for (const RecordNumber number :
-       {RecordNumber{0}, RecordNumber{-1}, std::numeric_limits<RecordNumber>::min(),
-        CallersFile::kLastRecordNumber + 1, std::numeric_limits<RecordNumber>::max()}) {
+       {RecordNumber{0}, RecordNumber{-1}, std::numeric_limits<RecordNumber>::min()}) {
     SCOPED_TRACE(number);
     expectFailure([&] { callers.fetch(number); }, message::kBadRecordNumber, site::kFileFetch);
   }
   EXPECT_EQ(fileSystem.calls(Call::readAt), 0);
+}
 
-  callers.fetch(CallersFile::kLastRecordNumber);
-  EXPECT_EQ(callers.recordText(), kNuls);
-  EXPECT_TRUE(callers.atEnd());
+// File offsets are signed 64-bit numbers, so the longest file has 2^63 - 1 bytes and its last
+// record, partial, is number 2^57. Every file up to that length is read to its last byte, and
+// the numbers past its end (the browser shows up to 22 of them) read as blank records.
+TEST(CallersFileFetch, LongestFilesReadToTheirLastByteAndBlankPastIt) {
+  constexpr std::uint64_t kLongest = std::numeric_limits<std::int64_t>::max();
+  constexpr RecordNumber kLast = RecordNumber{1} << 57;
+  static_assert(CallersFile::kLastRecordNumber == kLast);
+  struct Case {
+    std::uint64_t length;
+    RecordNumber count;
+    std::size_t lastLength;
+  };
+  const Case cases[] = {
+      {kLongest - 127, kLast - 2, 64}, {kLongest - 63, kLast - 1, 64},
+      {kLongest - 62, kLast, 1},       {kLongest - 1, kLast, 62},
+      {kLongest, kLast, 63},           {std::numeric_limits<std::uint64_t>::max(), kLast, 63},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    FakeFileSystem fileSystem;
+    // The last two records' worth of bytes, numbered; NULs before them.
+    const std::uint64_t length = std::min(c.length, kLongest);
+    const std::size_t tail = kRecordLength + c.lastLength;
+    std::string bytes;
+    for (std::size_t i = 0; i < tail; ++i)
+      bytes += static_cast<char>('A' + i % 26);
+    fileSystem.callers().bytes = bytes;
+    fileSystem.callers().hole = length - tail;
+    if (c.length > kLongest) fileSystem.callers().hole = c.length - tail;  // reported, unreadable
+    CallersFile callers(fileSystem);
+
+    callers.open();
+    EXPECT_EQ(callers.recordCount(), c.count);
+    for (RecordNumber number = c.count + 22; number > c.count; --number) {
+      callers.fetch(number);
+      ASSERT_EQ(callers.recordText(), kNuls) << number;
+      ASSERT_EQ(callers.lastReadLength(), 0u);
+      ASSERT_TRUE(callers.atEnd());
+    }
+    if (c.length > kLongest) continue;
+    callers.fetch(c.count);
+    EXPECT_EQ(callers.recordText(),
+              bytes.substr(kRecordLength) + std::string(kRecordLength - c.lastLength, '\0'));
+    EXPECT_EQ(callers.atEnd(), c.lastLength < kRecordLength);
+    callers.fetch(c.count - 1);
+    EXPECT_EQ(callers.recordText(), bytes.substr(0, kRecordLength));
+    EXPECT_FALSE(callers.atEnd());
+    callers.fetch(1);
+    EXPECT_EQ(callers.recordText(), kNuls);
+    EXPECT_FALSE(callers.atEnd());
+  }
+
+  // Numbers beyond any file read as past the end too, without a read.
+  FakeFileSystem fileSystem;
+  fileSystem.callers().bytes = callerLog(2);
+  CallersFile callers(fileSystem);
+  callers.open();
+  for (const RecordNumber number : {kLast + 1, kLast + CallersFile::kBlockRecords + 1,
+                                    std::numeric_limits<RecordNumber>::max()}) {
+    callers.fetch(number);
+    EXPECT_EQ(callers.recordText(), kNuls);
+    EXPECT_TRUE(callers.atEnd());
+  }
+  EXPECT_EQ(fileSystem.calls(Call::readAt), 0);
 }
 
 TEST(CallersFileFetch, DescendingScanReadsOneBlockAtATimeInConstantMemory) {

@@ -71,7 +71,8 @@ bool FakeFileSystem::length(int handle, std::uint64_t& bytes, int& error) {
   if (injected(Call::length, error)) return false;
   const Handle* open = find(handle, error);
   if (open == nullptr) return false;
-  bytes = files_.at(open->path).bytes.size();
+  const File& file = files_.at(open->path);
+  bytes = file.hole + file.bytes.size();
   return true;
 }
 
@@ -93,10 +94,17 @@ std::int64_t FakeFileSystem::readAt(int handle, std::uint64_t offset, std::byte*
     error = EIO;
     return -1;
   }
-  const std::string& bytes = files_.at(open->path).bytes;
-  if (offset >= bytes.size()) return 0;
-  const std::size_t got = std::min<std::uint64_t>(count, bytes.size() - offset);
-  std::memcpy(into, bytes.data() + offset, got);
+  const File& file = files_.at(open->path);
+  const std::uint64_t length = file.hole + file.bytes.size();
+  if (offset >= length) return 0;
+  const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(count, length - offset));
+  std::size_t done = 0;
+  if (offset < file.hole) {
+    done = static_cast<std::size_t>(std::min<std::uint64_t>(got, file.hole - offset));
+    std::memset(into, 0, done);
+  }
+  if (done < got)
+    std::memcpy(into + done, file.bytes.data() + (offset + done - file.hole), got - done);
   bytesRead_ += got;
   return static_cast<std::int64_t>(got);
 }

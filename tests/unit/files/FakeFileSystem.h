@@ -19,9 +19,11 @@ class FakeFileSystem : public FileSystem {
 public:
   enum class Call { openExisting, createEmpty, regularFile, length, readAt };
 
+  // A sparse file: `hole` NUL bytes, then `bytes`.
   struct File {
     std::string bytes;
     bool regular = true;
+    std::uint64_t hole = 0;
   };
 
   static std::string callersPath() { return "CALLERS"; }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "CallerRecords.h"
@@ -216,6 +217,46 @@ TEST_F(PosixCallersFile, LogInADirectoryDeeperThanAnyPathIsRead) {
     ASSERT_EQ(::chdir(".."), 0);
     ASSERT_EQ(::rmdir(name.c_str()), 0);
   }
+}
+
+// The longest file a 64-bit offset allows, 2^63 - 1 bytes, made sparse on a file system that
+// takes it (tmpfs does): its last record, partial, and the numbers past it read as they should.
+TEST_F(PosixCallersFile, LongestPossibleLogReadsToItsLastByte) {
+  std::string pattern = "/dev/shm/quarrymark-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  const std::filesystem::path shm = pattern;
+  ASSERT_EQ(::chdir(shm.c_str()), 0);
+  constexpr off_t kLongest = std::numeric_limits<off_t>::max();
+  const int file = ::open(kCallersFileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  const bool sized = ::ftruncate(file, kLongest) == 0;
+  const std::string tail = callerRecord(7) + std::string(63, 'z');
+  const bool written = sized && ::pwrite(file, tail.data(), tail.size(),
+                                         kLongest - static_cast<off_t>(tail.size())) ==
+                                    static_cast<ssize_t>(tail.size());
+  ::close(file);
+  if (sized && written) {
+    const RecordNumber last = RecordNumber{1} << 57;
+    expectNoFailure([&] {
+      callers_.open();
+      EXPECT_EQ(callers_.recordCount(), last);
+      for (RecordNumber number = last + 22; number > last; --number) {
+        callers_.fetch(number);
+        EXPECT_EQ(callers_.lastReadLength(), 0u) << number;
+      }
+      callers_.fetch(last);
+      EXPECT_EQ(callers_.recordText(), std::string(63, 'z') + '\0');
+      EXPECT_TRUE(callers_.atEnd());
+      callers_.fetch(last - 1);
+      EXPECT_EQ(callers_.recordText(), callerRecord(7));
+    });
+    callers_.close();
+  }
+  ::unlink(kCallersFileName);
+  EXPECT_EQ(::chdir(directory_.c_str()), 0);
+  std::filesystem::remove(shm);
+  if (!sized) GTEST_SKIP() << "/dev/shm takes no file of 2^63 - 1 bytes";
+  EXPECT_TRUE(written);
 }
 
 TEST_F(PosixCallersFile, LogIsNeverChanged) {

@@ -5,14 +5,11 @@
 # key wait and the message goes to the file. Ctrl-C at the search prompt breaks off the program.
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
 MESSAGE='^(Path/File access error in module .{8} at address [0-9A-F]{4}:[0-9A-F]{4}) *$'
-HIT_ANY_KEY="Hit any key to return to system"
 
 # Types COMMAND at the first shell prompt, keeps the shell's row 1 in COMMAND_ROW, and runs it.
 run_at_prompt() {
@@ -21,44 +18,27 @@ run_at_prompt() {
   e2e_wait_text 1 1 "\$ $command" || return 1
   COMMAND_ROW=${E2E_ROWS[1]}
   e2e_keys Enter
-  e2e_wait_text 12 26 " 1. search callers file "
+  e2e_wait_title_screen
 }
 
 # From the title screen, the way into the open of CALLERS: 1, a name and Enter, or 2.
 enter_mode() {
   case $1 in
-    search)
-      e2e_keys 1
-      e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-      e2e_type EDITR2.ZIP
-      e2e_wait_text 21 36 EDITR2.ZIP || return 1
-      e2e_keys Enter
-      ;;
+    search) e2e_search_for EDITR2.ZIP ;;
     browse) e2e_keys 2 ;;
   esac
 }
 
-# Waits until the program waits for its last key: HIT_ANY_KEY on a row, the row above it empty.
-# Sets HIT_ROW.
+# Waits until the program asks for its last key: E2E_HIT_ANY_KEY on a row, the row above it
+# empty. Sets HIT_ROW.
 wait_for_last_key() {
-  e2e_wait_match "^$HIT_ANY_KEY *\$" || return 1
+  e2e_wait_match "^$E2E_HIT_ANY_KEY *\$" || return 1
   HIT_ROW=$E2E_MATCH_ROW
   if ((HIT_ROW < 3)) || [[ -n ${E2E_ROWS[HIT_ROW - 1]// /} ]]; then
-    e2e_fail "no empty line above '$HIT_ANY_KEY' (row $HIT_ROW)"
+    e2e_fail "no empty line above '$E2E_HIT_ANY_KEY' (row $HIT_ROW)"
     e2e_dump_screen
     return 1
   fi
-}
-
-# The program waits for a key: it is still there a moment after HIT_ANY_KEY shows. The key wait
-# drops keys typed before it starts, so a key goes in again until the program has ended.
-press_key_until_exit() {
-  sleep 0.5
-  if e2e_capture && e2e_screen_matches '^EXIT='; then
-    e2e_fail "the program ended without a key"
-    return 1
-  fi
-  e2e_press_until_exit 10
 }
 
 # The shell's screen is back: the command on row 1, then LINE, then the exit status 1.
@@ -85,8 +65,8 @@ check_directory_named_callers() {
   local message=${E2E_MATCH[1]} message_row=$E2E_MATCH_ROW
   wait_for_last_key || return 1
   ((HIT_ROW == message_row + 2)) ||
-    e2e_fail "'$HIT_ANY_KEY' on row $HIT_ROW, the message on row $message_row"
-  press_key_until_exit || return 1
+    e2e_fail "'$E2E_HIT_ANY_KEY' on row $HIT_ROW, the message on row $message_row"
+  e2e_answer_last_key || return 1
   expect_shell_after_failure "$message"
   [[ -d $E2E_DIR/CALLERS ]] || e2e_fail "the directory CALLERS is gone"
 }
@@ -109,15 +89,14 @@ check_redirected_output() {
 check_break_at_prompt() {
   e2e_open_pane 80 25 || return 1
   run_at_prompt "$E2E_RUN" || return 1
-  e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
+  e2e_open_prompt || return 1
   e2e_type EDITR2
   e2e_wait_text 21 36 EDITR2 || return 1
   e2e_keys C-c
   e2e_wait_text 21 4 "Input filename to search for: ? EDITR2*Break* " || return 1
   wait_for_last_key || return 1
-  ((HIT_ROW == 23)) || e2e_fail "'$HIT_ANY_KEY' on row $HIT_ROW, expected 23"
-  press_key_until_exit || return 1
+  ((HIT_ROW == 23)) || e2e_fail "'$E2E_HIT_ANY_KEY' on row $HIT_ROW, expected 23"
+  e2e_answer_last_key || return 1
   [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
   [[ $(e2e_pane_info alternate_on) == 0 ]] || e2e_fail "the alternate screen is still on"
   [[ -e $E2E_DIR/CALLERS ]] && e2e_fail "a CALLERS file was made without a search"

@@ -9,16 +9,12 @@
 # E2E_SPARSE_FULL=1 also measures a search through the whole 5 GiB log (minutes; give a larger
 # E2E_BUDGET).
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 trap 'remove_big_logs; e2e_cleanup' EXIT
 
-MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
 NEEDLE=HOSTILE.ZIP
-HIT_ANY_KEY="Hit any key to return to system"
 BIG_RECORDS=1000000
 BIG_LOG=$E2E_WORK/callers-1m
 SPARSE_SIZE=5G
@@ -26,77 +22,6 @@ SPARSE_SIZE=5G
 remove_big_logs() {
   rm -f "$BIG_LOG"
   find "$E2E_WORK" -maxdepth 2 -name CALLERS -type f -delete 2>/dev/null
-}
-
-make_log() {
-  local out=$1
-  shift
-  [[ -x $MAKE_CALLERS ]] || { e2e_fail "no generator at $MAKE_CALLERS"; return 1; }
-  "$MAKE_CALLERS" --out "$out" "$@" || { e2e_fail "make_callers $* failed"; return 1; }
-}
-
-# What must not change of PATH: its type, size, blocks, modification time and link target, the
-# digest of a regular file, the entries of a directory.
-fingerprint() {
-  local path=$1
-  stat -c '%F %s %b %y' "$path" 2>/dev/null || echo missing
-  if [[ -L $path ]]; then
-    readlink "$path"
-  elif [[ -f $path && ${2-} != no-digest ]]; then
-    sha256sum <"$path"
-  elif [[ -d $path ]]; then
-    ls -A "$path"
-  fi
-}
-
-keep_fingerprint() {
-  KEPT_FINGERPRINT=$(fingerprint "$@")
-}
-
-expect_fingerprint_kept() {
-  local now
-  now=$(fingerprint "$@")
-  [[ $now == "$KEPT_FINGERPRINT" ]] ||
-    e2e_fail "$1 changed: was '${KEPT_FINGERPRINT//$'\n'/ }', is '${now//$'\n'/ }'"
-}
-
-wait_title_screen() {
-  e2e_wait_text 14 26 " 3. quit                " && e2e_wait_text 12 26 " 1. search callers file "
-}
-
-start_program() {
-  e2e_shell "${1:-$E2E_RUN}"
-  wait_title_screen
-}
-
-quit_with_status_0() {
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
-  ((E2E_CHECK_FAILED == 0))
-}
-
-search_for() {
-  e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-  e2e_type "$1"
-  e2e_wait_text 21 36 "$1" || return 1
-  e2e_keys Enter
-}
-
-# From the title screen into the browser's blank screen, past its help screen.
-start_browsing() {
-  e2e_keys 2
-  e2e_wait_text 14 4 "Press any key to start.." || return 1
-  e2e_keys Space
-  e2e_poll "$E2E_TIMEOUT" screen_blank || { e2e_fail "no blank screen after the help"; return 1; }
-}
-
-screen_blank() {
-  local row
-  for ((row = 1; row <= 25; ++row)); do
-    [[ -z ${E2E_ROWS[row]// /} ]] || return 1
-  done
 }
 
 # The text of record N of FILE.
@@ -158,23 +83,12 @@ page_shown() {
 # ---------------------------------------------------------------------------------------------
 # Things that are no log
 
-FAILURE_MESSAGE=''
-# The failure's message, then HIT_ANY_KEY two rows below it.
-wait_failure() {
-  local text=$1
-  e2e_wait_match "^($text in module .{8} at address [0-9A-F]{4}:[0-9A-F]{4}) *\$" || return 1
-  FAILURE_MESSAGE=${E2E_MATCH[1]}
-  local row=$E2E_MATCH_ROW
-  e2e_wait_match "^$HIT_ANY_KEY *\$" || return 1
-  ((E2E_MATCH_ROW == row + 2)) || e2e_fail "'$HIT_ANY_KEY' on row $E2E_MATCH_ROW, the message on $row"
-}
-
 # Status 1, and the message on standard output: in the shell's screen right above the EXIT line.
 expect_ended_with_message() {
   [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
   local line=${E2E_ROWS[E2E_EXIT_ROW - 1]}
-  [[ ${line%"${line##*[! ]}"} == "$FAILURE_MESSAGE" ]] ||
-    e2e_fail "the shell shows '$line' above the EXIT line, expected '$FAILURE_MESSAGE'"
+  [[ ${line%"${line##*[! ]}"} == "$E2E_FAILURE_MESSAGE" ]] ||
+    e2e_fail "the shell shows '$line' above the EXIT line, expected '$E2E_FAILURE_MESSAGE'"
   [[ $(e2e_pane_info alternate_on) == 0 ]] || e2e_fail "the alternate screen is still on"
   ((E2E_CHECK_FAILED == 0)) || e2e_dump_screen
   ((E2E_CHECK_FAILED == 0))
@@ -195,24 +109,24 @@ check_no_log() {
   local make=$1 mode=$2 message=$3
   e2e_open_pane 80 25 || return 1
   (cd "$E2E_DIR" && "$make") || { e2e_fail "$make failed"; return 1; }
-  keep_fingerprint "$E2E_DIR/CALLERS"
-  start_program || return 1
-  if [[ $mode == search ]]; then search_for "$NEEDLE" || return 1; else e2e_keys 2; fi
-  wait_failure "$message" || return 1
-  e2e_press_until_exit 20 || return 1
+  e2e_keep_fingerprint "$E2E_DIR/CALLERS"
+  e2e_start_program || return 1
+  if [[ $mode == search ]]; then e2e_search_for "$NEEDLE" || return 1; else e2e_keys 2; fi
+  e2e_wait_failure "$message" || return 1
+  e2e_answer_last_key || return 1
   expect_ended_with_message || return 1
-  expect_fingerprint_kept "$E2E_DIR/CALLERS"
+  e2e_expect_fingerprint_kept "$E2E_DIR/CALLERS"
   [[ -e $E2E_DIR/missing-log ]] && e2e_fail "the link's target was created"
   ((E2E_CHECK_FAILED == 0))
 }
 
 check_removed_directory() {
   e2e_open_pane 80 25 || return 1
-  start_program "q=\$PWD/quarrymark; mkdir gone; cd gone; rmdir ../gone; \$q; echo \"EXIT=\$?\"" ||
+  e2e_start_program "q=\$PWD/quarrymark; mkdir gone; cd gone; rmdir ../gone; \$q; echo \"EXIT=\$?\"" ||
     return 1
-  search_for "$NEEDLE" || return 1
-  wait_failure "Path not found" || return 1
-  e2e_press_until_exit 20 || return 1
+  e2e_search_for "$NEEDLE" || return 1
+  e2e_wait_failure "Path not found" || return 1
+  e2e_answer_last_key || return 1
   expect_ended_with_message || return 1
   [[ -e $E2E_DIR/gone ]] && e2e_fail "the removed directory is back"
   ((E2E_CHECK_FAILED == 0))
@@ -223,7 +137,7 @@ check_removed_directory() {
 
 big_log() {
   [[ -f $BIG_LOG ]] && return 0
-  make_log "$BIG_LOG" --records "$BIG_RECORDS" --seed 11 --needle "$NEEDLE" \
+  e2e_make_log "$BIG_LOG" --records "$BIG_RECORDS" --seed 11 --needle "$NEEDLE" \
     --needle-at $((BIG_RECORDS - 5)) --needle-at 10
 }
 
@@ -233,12 +147,12 @@ big_log() {
 check_appended_while_listed() {
   e2e_open_pane 80 25 || return 1
   big_log && cp "$BIG_LOG" "$E2E_DIR/CALLERS" || return 1
-  start_program || return 1
-  search_for "$NEEDLE" || return 1
+  e2e_start_program || return 1
+  e2e_search_for "$NEEDLE" || return 1
   wait_stop_at $((BIG_RECORDS - 5)) || return 1
   [[ ${E2E_ROWS[1]} == " $BIG_RECORDS "* ]] || e2e_fail "the listing does not begin at record $BIG_RECORDS"
   "$MAKE_CALLERS" --records 1000 --seed 12 >>"$E2E_DIR/CALLERS" || return 1
-  keep_fingerprint "$E2E_DIR/CALLERS"
+  e2e_keep_fingerprint "$E2E_DIR/CALLERS"
   e2e_keys Space
   wait_stop_at 10 || return 1
   e2e_keys Space
@@ -246,9 +160,9 @@ check_appended_while_listed() {
   first=$(record_text 1 "$E2E_DIR/CALLERS")
   e2e_wait_text 23 1 " 1    $first" || return 1
   e2e_keys Space
-  wait_title_screen || return 1
-  quit_with_status_0 || return 1
-  expect_fingerprint_kept "$E2E_DIR/CALLERS"
+  e2e_wait_title_screen || return 1
+  e2e_quit 3 || return 1
+  e2e_expect_fingerprint_kept "$E2E_DIR/CALLERS"
 }
 
 # The browser keeps the record count of its open: after the host appends 100 records, Home still
@@ -257,37 +171,27 @@ check_appended_while_browsed() {
   local log
   e2e_open_pane 80 25 || return 1
   log=$E2E_DIR/CALLERS
-  make_log "$log" --records 5000 --seed 13 || return 1
-  start_program || return 1
-  start_browsing || return 1
+  e2e_make_log "$log" --records 5000 --seed 13 || return 1
+  e2e_start_program || return 1
+  e2e_start_browsing || return 1
   e2e_keys Home
   wait_short_page 5000 "$log" || return 1
   "$MAKE_CALLERS" --records 100 --seed 14 >>"$log" || return 1
-  keep_fingerprint "$log"
+  e2e_keep_fingerprint "$log"
   e2e_keys End
   wait_short_page 23 "$log" || return 1
   e2e_keys Home
   e2e_poll "$E2E_TIMEOUT" e2e_text_is_at 1 1 " 5000 " || { e2e_fail "Home went elsewhere"; return 1; }
   wait_short_page 5000 "$log" || return 1
   e2e_keys Escape
-  wait_title_screen || return 1
-  start_browsing || return 1
+  e2e_wait_title_screen || return 1
+  e2e_start_browsing || return 1
   e2e_keys Home
   wait_short_page 5100 "$log" || return 1
   e2e_keys Escape
-  wait_title_screen || return 1
-  quit_with_status_0 || return 1
-  expect_fingerprint_kept "$log"
-}
-
-SETTLED_ROWS=''
-screen_settled() {
-  local rows
-  rows=$(printf '%s\n' "${E2E_ROWS[@]}")
-  [[ $rows == "$SETTLED_ROWS" ]] && return 0
-  SETTLED_ROWS=$rows
-  sleep 0.2
-  return 1
+  e2e_wait_title_screen || return 1
+  e2e_quit 3 || return 1
+  e2e_expect_fingerprint_kept "$log"
 }
 
 # Every record number on the screen is above N.
@@ -306,20 +210,19 @@ numbers_above() {
 check_truncated_while_paused() {
   e2e_open_pane 80 25 || return 1
   big_log && cp "$BIG_LOG" "$E2E_DIR/CALLERS" || return 1
-  start_program || return 1
-  search_for "$NEEDLE" || return 1
+  e2e_start_program || return 1
+  e2e_search_for "$NEEDLE" || return 1
   wait_stop_at $((BIG_RECORDS - 5)) || return 1
   truncate -s $((BIG_RECORDS * 64 / 2)) "$E2E_DIR/CALLERS" || return 1
-  keep_fingerprint "$E2E_DIR/CALLERS"
+  e2e_keep_fingerprint "$E2E_DIR/CALLERS"
   e2e_keys Space
-  SETTLED_ROWS=''
-  e2e_poll "$E2E_TIMEOUT" screen_settled || { e2e_fail "the listing does not settle"; return 1; }
+  e2e_wait_settled || { e2e_fail "the listing does not end at its last key"; return 1; }
   stop_shown 10 && e2e_fail "a stop at record 10 after the shrink"
   numbers_above $((BIG_RECORDS / 2)) || { e2e_dump_screen; return 1; }
   e2e_keys Space
-  wait_title_screen || { e2e_fail "the listing did not end at its last key"; return 1; }
-  quit_with_status_0 || return 1
-  expect_fingerprint_kept "$E2E_DIR/CALLERS"
+  e2e_wait_title_screen || { e2e_fail "the listing did not end at its last key"; return 1; }
+  e2e_quit 3 || return 1
+  e2e_expect_fingerprint_kept "$E2E_DIR/CALLERS"
 }
 
 # Rows of a browser page of records with eight-digit numbers, TOP first: rows 1 to 23 hold the
@@ -350,9 +253,9 @@ check_sparse_log() {
   printf -v text '%-64s' "     Uploaded   $NEEDLE  123456 bytes Zmodem"
   printf '%s' "$text" | dd of="$log" bs=64 seek=$((needle_at - 1)) conv=notrunc status=none
   ((count > 1 << 26)) || { e2e_fail "only $count records"; return 1; }
-  keep_fingerprint "$log" no-digest
-  start_program || return 1
-  start_browsing || return 1
+  e2e_keep_fingerprint "$log" no-digest
+  e2e_start_program || return 1
+  e2e_start_browsing || return 1
   e2e_keys Home
   wait_long_page "$count" || return 1
   e2e_expect_text 16 1 " $needle_at $text"
@@ -366,21 +269,21 @@ check_sparse_log() {
   e2e_keys Home
   wait_long_page "$count" || return 1
   e2e_keys Escape
-  wait_title_screen || return 1
-  search_for "$NEEDLE" || return 1
+  e2e_wait_title_screen || return 1
+  e2e_search_for "$NEEDLE" || return 1
   wait_stop_at "$needle_at" || return 1
   e2e_keys Escape
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   if [[ ${E2E_SPARSE_FULL-} == 1 ]]; then
     search_for NOSUCHFILE.ZIP || return 1
     local start=$EPOCHSECONDS
     e2e_wait_text 23 1 " 1 " $((E2E_END_MS / 1000 - EPOCHSECONDS)) || return 1
     echo "     (the search through all $count records took $((EPOCHSECONDS - start)) s)"
     e2e_keys Space
-    wait_title_screen || return 1
+    e2e_wait_title_screen || return 1
   fi
-  quit_with_status_0 || return 1
-  expect_fingerprint_kept "$log" no-digest
+  e2e_quit 3 || return 1
+  e2e_expect_fingerprint_kept "$log" no-digest
 }
 
 # 2000 records of random bytes, one of them a record that names the needle: the search stops
@@ -393,22 +296,22 @@ check_random_log() {
   # Record 1500.
   printf '%s' "$text" | dd of="$log" bs=64 seek=1499 conv=notrunc status=none
   (($(grep -c -a -F "$NEEDLE" "$log") == 1)) || { e2e_fail "the needle is not in the log once"; return 1; }
-  keep_fingerprint "$log"
-  start_program || return 1
-  search_for "$NEEDLE" || return 1
+  e2e_keep_fingerprint "$log"
+  e2e_start_program || return 1
+  e2e_search_for "$NEEDLE" || return 1
   wait_stop_at 1500 || return 1
   # On to the end, where a key brings the title screen back.
   e2e_keys Space
   e2e_keys Space
-  wait_title_screen || { e2e_fail "the listing did not end"; return 1; }
-  start_browsing || return 1
+  e2e_wait_title_screen || { e2e_fail "the listing did not end"; return 1; }
+  e2e_start_browsing || return 1
   for key in Home NPage PPage End Up Down Down NPage Home Up; do
     e2e_keys "$key"
   done
   e2e_keys Escape
-  wait_title_screen || { e2e_fail "the browser did not leave at Esc"; return 1; }
-  quit_with_status_0 || return 1
-  expect_fingerprint_kept "$log"
+  e2e_wait_title_screen || { e2e_fail "the browser did not leave at Esc"; return 1; }
+  e2e_quit 3 || return 1
+  e2e_expect_fingerprint_kept "$log"
 }
 
 e2e_check "a directory named CALLERS: Path/File access error, status 1" \

@@ -8,13 +8,10 @@
 # k of the menu comes from seed E2E_SEED * 100 + k, stream k of the line editor from
 # E2E_SEED * 100 + 50 + k.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
 SEED=${E2E_SEED:-20250605}
 NEEDLE=HOSTILE.ZIP
 LOG_RECORDS=40
@@ -24,7 +21,6 @@ MENU_STREAM_BYTES=1024
 LINE_STREAMS=8
 LINE_STREAM_BYTES=3072
 LONG_PASTE=10000
-PROMPT="Input filename to search for: ? "
 
 # Sequences as hex bytes, each named. None of them is a key the program acts on.
 UNKNOWN_SEQUENCES=(
@@ -109,28 +105,24 @@ hostile_stream() {
   ' "$@"
 }
 
+# A small log in the pane's directory, its fingerprint kept.
 make_log() {
-  [[ -x $MAKE_CALLERS ]] || { e2e_fail "no generator at $MAKE_CALLERS"; return 1; }
-  "$MAKE_CALLERS" --records "$LOG_RECORDS" --seed 3 --needle "$NEEDLE" --needle-at "$NEEDLE_AT" \
-    --out "$E2E_DIR/CALLERS" || { e2e_fail "make_callers failed"; return 1; }
-  LOG_BEFORE=$(sha256sum <"$E2E_DIR/CALLERS")$(stat -c ' %s %y' "$E2E_DIR/CALLERS")
+  e2e_make_log "$E2E_DIR/CALLERS" --records "$LOG_RECORDS" --seed 3 --needle "$NEEDLE" \
+    --needle-at "$NEEDLE_AT" || return 1
+  e2e_keep_fingerprint "$E2E_DIR/CALLERS"
 }
 
 expect_log_unchanged() {
-  local after
-  after=$(sha256sum <"$E2E_DIR/CALLERS")$(stat -c ' %s %y' "$E2E_DIR/CALLERS")
-  [[ $after == "$LOG_BEFORE" ]] || e2e_fail "the log changed: was '$LOG_BEFORE', is '$after'"
+  e2e_expect_fingerprint_kept "$E2E_DIR/CALLERS"
 }
 
 # A pane with output recording, a small log and the program at its title screen, kept in the
 # E2E_KEPT_* grab.
-start_program() {
+start_with_log() {
   e2e_open_pane 80 25 || return 1
   e2e_record_output
   make_log || return 1
-  e2e_shell "$E2E_RUN"
-  e2e_wait_text 25 20 "For use with RBBS 17.1A callers file" || return 1
-  e2e_wait_text 14 26 " 3. quit                " || return 1
+  e2e_start_program || return 1
   e2e_grab && e2e_keep_grab
 }
 
@@ -152,34 +144,18 @@ title_unchanged() {
   e2e_grab && e2e_expect_unchanged
 }
 
-# The program still answers at the menu: x beeps. An x may go into a sequence the program is
-# still settling, so it is typed again until a bell comes.
+# The program still answers at the menu: once it has settled what it was sent and waits for a
+# key, x beeps.
 menu_answers() {
-  local round bells wait
-  for ((round = 0; round < 40; ++round)); do
-    bells=$(e2e_bell_count)
-    e2e_keys x
-    for ((wait = 0; wait < 5; ++wait)); do
-      sleep "$E2E_POLL"
-      e2e_has_bells $((bells + 1)) && return 0
-    done
-    e2e_capture && e2e_screen_matches '^EXIT=' && { e2e_fail "the program quit"; return 1; }
-  done
+  local bells
+  e2e_wait_idle || return 1
+  bells=$(e2e_bell_count)
+  e2e_keys x
+  e2e_poll "$E2E_TIMEOUT" bell_or_exit $((bells + 1)) &&
+    ! e2e_screen_matches '^EXIT=' && return 0
   e2e_fail "no bell at x: the program does not answer at the menu"
+  e2e_dump_screen
   return 1
-}
-
-quit_with_3() {
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
-  ((E2E_CHECK_FAILED == 0))
-}
-
-# From the title screen to the line editor at the search prompt.
-open_prompt() {
-  e2e_keys 1
-  e2e_wait_text 21 4 "$PROMPT"
 }
 
 # The line being edited, from row 21, column 36, through rows 22 to 24: 285 cells.
@@ -202,7 +178,8 @@ wait_line() {
 }
 
 prompt_intact() {
-  e2e_text_is_at 18 4 "Searches for a specified file and returns" && e2e_text_is_at 21 4 "$PROMPT"
+  e2e_text_is_at 18 4 "Searches for a specified file and returns" &&
+    e2e_text_is_at 21 4 "$E2E_PROMPT"
 }
 
 # The line holds at most 255 characters: the prompt has not scrolled, and nothing shows behind
@@ -214,31 +191,13 @@ expect_line_within_limit() {
   [[ -z ${behind// /} ]] || { e2e_fail "the line runs past 255 characters"; e2e_dump_screen; return 1; }
 }
 
-# Erases the line with Esc and waits until it is empty, typing Esc again should the first one
-# go into a sequence being settled. An empty line gets no Esc: with nothing to show that the Esc
-# has been taken, the next bytes could follow it too soon and make it Alt with a letter.
+# Erases the line with Esc, once the program has settled what it was sent, and waits until the
+# program has taken the Esc: the line is empty.
 erase_line() {
-  e2e_capture && line_is "" && return 0
-  local round
-  for ((round = 0; round < 10; ++round)); do
-    e2e_keys Escape
-    e2e_poll 1 line_is "" && return 0
-  done
+  e2e_settle_after e2e_keys Escape || return 1
+  e2e_poll "$E2E_TIMEOUT" line_is "" && return 0
   e2e_fail "Esc does not erase the line"
   e2e_dump_screen
-  return 1
-}
-
-# Succeeds once two captures a moment apart are the same.
-SETTLED_ROWS=''
-screen_settled() {
-  local rows
-  rows=$(printf '%s\n' "${E2E_ROWS[@]}")
-  if [[ $rows == "$SETTLED_ROWS" ]]; then
-    return 0
-  fi
-  SETTLED_ROWS=$rows
-  sleep 0.2
   return 1
 }
 
@@ -256,7 +215,7 @@ search_lists_whole_log() {
   e2e_keys Enter
   e2e_wait_text 23 1 " 1    $first" || { e2e_fail "the search did not list the log to record 1"; return 1; }
   e2e_keys Space
-  e2e_wait_text 12 26 " 1. search callers file "
+  e2e_wait_title_screen
 }
 
 # Enter at the prompt with the needle: the search stops at its record, in yellow; Esc leaves.
@@ -268,59 +227,58 @@ search_stops_at_needle() {
   before=${E2E_CH[row]%%"$NEEDLE"*}
   e2e_expect_colour "$row" $((${#before} + 1)) yellow blue
   e2e_keys Escape
-  e2e_wait_text 12 26 " 1. search callers file "
+  e2e_wait_title_screen
 }
 
 check_random_streams_at_menu() {
-  start_program || return 1
+  start_with_log || return 1
   local stream file bells bytes=0
   for ((stream = 1; stream <= MENU_STREAMS; ++stream)); do
     file=$E2E_DIR/menu-$stream.bin
     hostile_stream $((SEED * 100 + stream)) "$MENU_STREAM_BYTES" menu >"$file"
     ((bytes += $(stat -c %s "$file")))
     bells=$(e2e_bell_count)
-    paste_file "$file" || return 1
+    e2e_settle_after paste_file "$file" || { e2e_fail "at stream $stream"; return 1; }
     wait_menu_bell $((bells + 1)) || { e2e_fail "at stream $stream"; return 1; }
     menu_answers || { e2e_fail "after stream $stream"; return 1; }
     title_unchanged || { e2e_fail "after stream $stream"; return 1; }
   done
   echo "     ($MENU_STREAMS streams, $bytes bytes from seed $SEED, $(e2e_bell_count) bells)"
-  quit_with_3 && expect_log_unchanged
+  e2e_quit 3 && expect_log_unchanged
 }
 
 check_sequences_at_menu() {
   local title=$1
   shift
-  start_program || return 1
+  start_with_log || return 1
   local entry bells
   for entry in "Alt-q|1b 71" "Alt-Q|1b 51"; do
     bells=$(e2e_bell_count)
-    send_hex "${entry#*|}"
+    e2e_settle_after send_hex "${entry#*|}" || return 1
     if ! wait_menu_bell $((bells + 1)) || ! title_unchanged; then
       e2e_fail "at ${entry%%|*}"
       return 1
     fi
   done
   for entry in "$@"; do
-    send_hex "${entry#*|}"
+    e2e_settle_after send_hex "${entry#*|}" || return 1
     if ! menu_answers || ! title_unchanged; then
       e2e_fail "after $title '${entry%%|*}'"
       return 1
     fi
   done
-  quit_with_3
+  e2e_quit 3
 }
 
 check_sequences_in_line_editor() {
-  start_program || return 1
-  open_prompt || return 1
+  start_with_log || return 1
+  e2e_open_prompt || return 1
   local entry bells
   for entry in "Alt-q|1b 71" "Alt-Q|1b 51" "${UNKNOWN_SEQUENCES[@]}"; do
     erase_line || return 1
     bells=$(e2e_bell_count)
-    send_hex "41 ${entry#*|} 42"
+    e2e_settle_after send_hex "41 ${entry#*|} 42" || return 1
     wait_line AB || { e2e_fail "'${entry%%|*}' between A and B"; return 1; }
-    sleep 0.2
     (($(e2e_bell_count) <= bells + 1)) ||
       e2e_fail "'${entry%%|*}' gave $(($(e2e_bell_count) - bells)) bells"
   done
@@ -328,25 +286,25 @@ check_sequences_in_line_editor() {
   e2e_type "$NEEDLE"
   wait_line "$NEEDLE" || return 1
   search_stops_at_needle || return 1
-  quit_with_3
+  e2e_quit 3
 }
 
 check_random_streams_in_line_editor() {
-  start_program || return 1
+  start_with_log || return 1
   local stream file bytes=0 bells fill
   fill=$(e2e_repeat 300 x)
   printf '%s' "$fill" >"$E2E_DIR/fill.txt"
   for ((stream = 1; stream <= LINE_STREAMS; ++stream)); do
-    open_prompt || return 1
+    e2e_open_prompt || return 1
     file=$E2E_DIR/line-$stream.bin
     local kind=line
     ((stream % 2 == 1)) && kind="line-without-esc"
     hostile_stream $((SEED * 100 + 50 + stream)) "$LINE_STREAM_BYTES" "$kind" >"$file"
     ((bytes += $(stat -c %s "$file")))
-    paste_file "$file" || return 1
-    # The screen settles once the stream has been taken.
-    SETTLED_ROWS=''
-    e2e_poll "$E2E_TIMEOUT" screen_settled || { e2e_fail "stream $stream: no settled screen"; return 1; }
+    if ! e2e_settle_after paste_file "$file" || ! e2e_wait_settled; then
+      e2e_fail "stream $stream: not taken"
+      return 1
+    fi
     expect_line_within_limit || { e2e_fail "stream $stream"; return 1; }
     # Shortened by one and filled up from its end, the line ends exactly at character 255.
     bells=$(e2e_bell_count)
@@ -358,12 +316,12 @@ check_random_streams_in_line_editor() {
     search_lists_whole_log || { e2e_fail "stream $stream"; return 1; }
   done
   echo "     ($LINE_STREAMS streams, $bytes bytes from seed $SEED)"
-  quit_with_3 && expect_log_unchanged
+  e2e_quit 3 && expect_log_unchanged
 }
 
 check_long_paste() {
-  start_program || return 1
-  open_prompt || return 1
+  start_with_log || return 1
+  e2e_open_prompt || return 1
   perl -e 'srand(shift); my @c = ("A".."Z", "a".."z", "0".."9", ".", "-", "_");
            print map { $c[int rand @c] } 1 .. shift' "$SEED" "$LONG_PASTE" >"$E2E_DIR/long.txt"
   local text bells
@@ -379,7 +337,7 @@ check_long_paste() {
   e2e_type "$NEEDLE"
   wait_line "$NEEDLE" || return 1
   search_stops_at_needle || return 1
-  quit_with_3 && expect_log_unchanged
+  e2e_quit 3 && expect_log_unchanged
 }
 
 # The pane is put into bracketed-paste mode, as a shell does; tmux then brackets a paste -p.
@@ -398,13 +356,13 @@ check_bracketed_paste() {
   e2e_record_output
   make_log || return 1
   e2e_shell "printf '\\e[?2004h'; $E2E_RUN"
-  e2e_wait_text 14 26 " 3. quit                " || return 1
-  open_prompt || return 1
+  e2e_wait_title_screen || return 1
+  e2e_open_prompt || return 1
   [[ $(last_paste_mode) == h ]] || { e2e_fail "bracketed-paste mode is off in the program"; return 1; }
   e2e_tmux set-buffer -b hostile "$NEEDLE" && e2e_tmux paste-buffer -t e2e -b hostile -d -p
   wait_line "$NEEDLE" || return 1
   search_stops_at_needle || return 1
-  quit_with_3 && expect_log_unchanged
+  e2e_quit 3 && expect_log_unchanged
 }
 
 # h or l: whether the output last set bracketed-paste mode or reset it.

@@ -8,9 +8,8 @@
 # raw output holds only the program's own escape sequences.
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls; the records are printf %b escapes and the raw
-# check a perl program, both in single quotes.
-# shellcheck disable=SC2317,SC2119,SC1003,SC2016
+# The records are printf %b escapes and the raw check a perl program, both in single quotes.
+# shellcheck disable=SC1003,SC2016
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
@@ -181,14 +180,6 @@ model_record() {
 # ---------------------------------------------------------------------------------------------
 # The program's run
 
-wait_title_screen() {
-  e2e_want_fill 80 25 "$E2E_ANY" any any
-  e2e_want_text 8 26 "       Quarrymark       " yellow red
-  e2e_want_text 12 26 " 1. search callers file " yellow red
-  e2e_want_text 14 26 " 3. quit                " yellow red
-  e2e_wait_screen || { e2e_fail "no title screen"; return 1; }
-}
-
 # A pane with the hostile log as CALLERS, tmux taking OSC 52 into its buffers, the raw output
 # recorded, and the program on its title screen.
 start_with_hostile_log() {
@@ -199,15 +190,7 @@ start_with_hostile_log() {
   BUFFERS_BEFORE=$(e2e_tmux list-buffers)
   [[ -z $BUFFERS_BEFORE ]] || e2e_fail "tmux holds buffers before the program: $BUFFERS_BEFORE"
   e2e_record_output
-  e2e_shell "$E2E_RUN"
-  wait_title_screen
-}
-
-search_for() {
-  e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-  [[ -n $1 ]] && e2e_type "$1"
-  e2e_keys Enter
+  e2e_start_program
 }
 
 expect_title_and_buffers_unchanged() {
@@ -307,7 +290,7 @@ check_detectors() {
 
 check_search_every_record() {
   start_with_hostile_log || return 1
-  search_for '' || return 1
+  e2e_search_for '' || return 1
   model_reset
   local n keys=(Space x Enter Down 1) i=0
   for ((n = RECORD_COUNT; n >= 1; --n)); do
@@ -318,13 +301,13 @@ check_search_every_record() {
   e2e_wait_screen || return 1
   expect_title_and_buffers_unchanged
   e2e_keys Space
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   quit_and_expect_clean
 }
 
 check_search_needle() {
   start_with_hostile_log || return 1
-  search_for "$NEEDLE" || return 1
+  e2e_search_for "$NEEDLE" || return 1
   model_reset
   local n stops=0
   for ((n = RECORD_COUNT; n >= 1; --n)); do
@@ -340,18 +323,14 @@ check_search_needle() {
   ((stops >= 5)) || e2e_fail "only $stops records hold $NEEDLE"
   e2e_wait_screen || return 1
   e2e_keys Space
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   quit_and_expect_clean
 }
 
 check_browse() {
   ((RECORD_COUNT <= 23)) || { e2e_fail "the log is longer than a page"; return 1; }
   start_with_hostile_log || return 1
-  e2e_keys 2
-  e2e_wait_text 14 4 "Press any key to start.." || return 1
-  e2e_keys Space
-  e2e_want_fill 80 25 ' ' any blue
-  e2e_wait_screen || return 1
+  e2e_start_browsing || return 1
   e2e_keys Home
   model_reset
   local n
@@ -360,7 +339,7 @@ check_browse() {
   done
   e2e_wait_screen || return 1
   e2e_keys Escape
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   quit_and_expect_clean
 }
 

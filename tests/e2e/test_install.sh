@@ -3,8 +3,6 @@
 # bin/ and the man page in share/man/man1/, the page renders without a warning, and the installed
 # program runs. Arguments: the quarrymark binary (BUILD/quarrymark), a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
@@ -61,11 +59,8 @@ check_installed_program_runs() {
   [[ -x $INSTALLED_BIN ]] || { e2e_fail "no executable $INSTALLED_BIN"; return 1; }
   E2E_BIN=$INSTALLED_BIN
   e2e_open_pane 80 25 || return 1
-  e2e_shell "$E2E_RUN"
-  e2e_wait_text 8 26 "       Quarrymark       " || return 1
-  e2e_keys q
-  e2e_wait_exit || return 1
-  ((E2E_EXIT == 0)) || e2e_fail "exit status $E2E_EXIT after q"
+  e2e_start_program || return 1
+  e2e_quit q
 }
 
 e2e_check "cmake --install puts bin/quarrymark and share/man/man1/quarrymark.1 in the prefix" \

@@ -3,55 +3,16 @@
 # keys that beep, the quit keys and SIGTERM giving the shell back, and other window sizes.
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-wait_title_screen() {
-  e2e_want_fill 80 25 ' ' any any
-  e2e_want_title_screen
-  e2e_wait_screen
-}
-
-# Runs the program from a shell whose screen already holds a line of its own; keeps the shell's
-# screen as it was just before the program started in SHELL_ROWS. The program runs under RUN.
-start_over_shell_screen() {
-  local run=$1
-  e2e_open_pane 80 25 || return 1
-  e2e_shell 'stty -a > stty.before; echo shell screen marker'
-  e2e_wait_text 2 1 'shell screen marker' || return 1
-  local command="$run; stty -a > stty.after"
-  e2e_type "$command"
-  e2e_wait_text 3 1 "\$ $command" || return 1
-  SHELL_ROWS=("${E2E_ROWS[@]}")
-  e2e_keys Enter
-  wait_title_screen
-}
-
-# After the program has ended: the shell's screen is back as it was, the exit line right below
-# the command, the terminal modes as before, the cursor visible, the alternate screen left.
-expect_shell_back() {
-  local row
-  for row in 1 2 3; do
-    [[ ${E2E_ROWS[row]} == "${SHELL_ROWS[row]}" ]] ||
-      e2e_fail "shell screen row $row is '${E2E_ROWS[row]}', was '${SHELL_ROWS[row]}'"
-  done
-  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
-    e2e_fail "stty -a differs after the program: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after")"
-  [[ $(e2e_pane_info cursor_flag) == 1 ]] || e2e_fail "the cursor is still hidden"
-  [[ $(e2e_pane_info alternate_on) == 0 ]] || e2e_fail "the alternate screen is still on"
-  ((E2E_CHECK_FAILED == 0)) || e2e_dump_screen
-  ((E2E_CHECK_FAILED == 0))
-}
-
 check_title_screen() {
   e2e_open_pane 80 25 || return 1
-  e2e_shell "$E2E_RUN"
-  wait_title_screen || return 1
+  e2e_start_program || return 1
   [[ $(e2e_pane_info cursor_flag) == 0 ]] || e2e_fail "the cursor shows on the title screen"
   [[ $(e2e_pane_info alternate_on) == 1 ]] || e2e_fail "the program draws outside the alternate screen"
+  e2e_grab || return 1
   e2e_expect_colour 8 26 yellow red
   e2e_expect_colour 2 1 black blue
 }
@@ -59,9 +20,8 @@ check_title_screen() {
 check_keys_that_beep() {
   e2e_open_pane 80 25 || return 1
   e2e_record_output
-  e2e_shell "$E2E_RUN"
-  wait_title_screen || return 1
-  e2e_keep_grab
+  e2e_start_program || return 1
+  e2e_grab && e2e_keep_grab || return 1
   local bells key
   bells=$(e2e_bell_count)
   for key in F1 Down x; do
@@ -69,54 +29,47 @@ check_keys_that_beep() {
     e2e_wait_bells $((++bells)) || { e2e_fail "no bell at $key"; return 1; }
   done
   e2e_grab && e2e_expect_unchanged || return 1
-  e2e_keys q
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after q"
+  e2e_quit q
 }
 
 check_quit_key() {
   local key=$1
-  start_over_shell_screen "$E2E_RUN" || return 1
+  e2e_start_over_shell_screen "$E2E_RUN" || return 1
   e2e_keys "$key"
   e2e_wait_exit || return 1
   [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT, expected 0"
   ((E2E_EXIT_ROW == 4)) || e2e_fail "EXIT line on row $E2E_EXIT_ROW, expected row 4"
-  expect_shell_back
+  e2e_expect_shell_back
 }
 
 # Under sh -c, so that the interactive shell does not reset the terminal modes itself after a job
 # that a signal ended.
 check_sigterm() {
-  start_over_shell_screen "sh -c '$E2E_RUN'" || return 1
+  e2e_start_over_shell_screen "sh -c '$E2E_RUN'" || return 1
   e2e_find_program || return 1
   kill -TERM "$E2E_PID"
   e2e_wait_exit || return 1
   echo "     (exit status after SIGTERM: $E2E_EXIT)"
-  expect_shell_back
+  e2e_expect_shell_back
 }
 
 check_larger_pane() {
   e2e_open_pane 100 40 || return 1
   e2e_shell "$E2E_RUN"
-  e2e_want_fill 100 40 ' ' any any
-  e2e_want_title_screen
-  e2e_wait_screen || return 1
+  e2e_wait_title_screen --rest-blank || return 1
   e2e_keys 3
   e2e_wait_exit
 }
 
 check_smaller_pane() {
   e2e_open_pane 80 25 || return 1
-  e2e_shell "$E2E_RUN"
-  wait_title_screen || return 1
+  e2e_start_program || return 1
   e2e_resize 70 20
   e2e_wait_match '80.*25' || return 1
   e2e_screen_matches "$E2E_BLOCK|search callers file" && e2e_fail "the title screen still shows at 70x20"
   e2e_resize 80 25
-  wait_title_screen || return 1
-  e2e_keys q
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after q"
+  e2e_wait_title_screen || return 1
+  e2e_quit q
 }
 
 e2e_check "title screen at 80x25, cell for cell" check_title_screen

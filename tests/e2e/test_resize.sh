@@ -7,13 +7,10 @@
 # storm is found, the browser ends on the page its keys lead to, and the final screens are exact.
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
 LOG=$E2E_WORK/CALLERS.200
 NEEDLE=NEEDLE.ZIP
 NEEDLE_AT=150
@@ -22,15 +19,6 @@ STORM_SIZES=(79x25 120x40 80x24 60x20 81x26 40x12 80x25 100x25 80x30 20x5 200x60
 STORM_LENGTH=${STORM_LENGTH:-300}
 RESIZES=0
 NOTICE='Quarrymark needs a terminal of at least 80 columns by 25 rows; this one is'
-
-# Reads the log into RECORDS[1..RECORD_COUNT].
-load_records() {
-  local size
-  size=$(stat -c %s "$LOG") || return 1
-  RECORDS=("")
-  mapfile -t -O 1 RECORDS < <(LC_ALL=C fold -b -w 64 "$LOG")
-  RECORD_COUNT=$((size / 64))
-}
 
 # ---------------------------------------------------------------------------------------------
 # Expected screens
@@ -64,31 +52,19 @@ want_stop_screen() {
 # ---------------------------------------------------------------------------------------------
 # The program's states
 
-wait_title_screen() {
-  e2e_want_title_screen
-  e2e_wait_screen || { e2e_fail "no title screen"; return 1; }
-}
-
-start_program() {
+start_with_log() {
   e2e_open_pane 80 25 || return 1
   cp "$LOG" "$E2E_DIR/CALLERS" || return 1
-  e2e_shell "$E2E_RUN"
-  wait_title_screen
-}
-
-open_prompt() {
-  e2e_keys 1
-  want_prompt_screen ''
-  e2e_wait_screen || return 1
+  e2e_start_program
 }
 
 # The needle typed with one letter wrong, the cursor back on it and insert mode on.
 go_to_editor() {
-  open_prompt || return 1
+  e2e_open_prompt || return 1
   e2e_type "NEEDLX.ZIP"
   e2e_keys Left Left Left Left Left Insert
   e2e_wait_text 21 36 "NEEDLX.ZIP" || return 1
-  e2e_poll "$E2E_TIMEOUT" cursor_is "at 20,40" || { e2e_fail "the cursor is not on the X"; return 1; }
+  e2e_poll "$E2E_TIMEOUT" e2e_cursor_is "at 20,40" || { e2e_fail "the cursor is not on the X"; return 1; }
 }
 
 # From the editor: the X deleted, an E inserted in its place (so insert mode held), and Enter.
@@ -104,70 +80,26 @@ wait_stop() {
 }
 
 go_to_stop() {
-  open_prompt || return 1
+  e2e_open_prompt || return 1
   e2e_type "$NEEDLE"
   e2e_keys Enter
   wait_stop
 }
 
 go_to_browser() {
-  e2e_keys 2
-  e2e_wait_text 14 4 "Press any key to start.." || return 1
-  e2e_keys Space
-  e2e_want_fill 80 25 ' ' any blue
-  e2e_wait_screen || return 1
+  e2e_start_browsing || return 1
   e2e_keys Home
   want_records "$RECORD_COUNT" $((RECORD_COUNT - 22))
   e2e_wait_screen
 }
 
 quit_from_title() {
-  wait_title_screen || return 1
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
+  e2e_wait_title_screen || return 1
+  e2e_quit 3
 }
 
 # ---------------------------------------------------------------------------------------------
-# Comparing with the screen from before
-
-cursor_state() {
-  local flag y x
-  read -r flag y x <<<"$(e2e_pane_info '#{cursor_flag} #{cursor_y} #{cursor_x}')"
-  if [[ $flag == 1 ]]; then echo "at $y,$x"; else echo hidden; fi
-}
-
-cursor_is() {
-  [[ $(cursor_state) == "$1" ]]
-}
-
-keep_screen() {
-  e2e_grab || return 1
-  e2e_keep_grab
-  KEPT_CURSOR=$(cursor_state)
-}
-
-grab_equals_kept() {
-  e2e_grab || return 1
-  local row
-  ((${#E2E_CH[@]} == ${#E2E_KEPT_CH[@]})) || return 1
-  for ((row = 1; row < ${#E2E_KEPT_CH[@]}; ++row)); do
-    [[ ${E2E_CH[row]} == "${E2E_KEPT_CH[row]}" && ${E2E_FG[row]} == "${E2E_KEPT_FG[row]}" &&
-      ${E2E_BG[row]} == "${E2E_KEPT_BG[row]}" ]] || return 1
-  done
-  cursor_is "$KEPT_CURSOR"
-}
-
-wait_kept_screen() {
-  e2e_poll "$E2E_TIMEOUT" grab_equals_kept && return 0
-  e2e_fail "the screen is not the one from before ($1)"
-  e2e_expect_unchanged
-  local cursor
-  cursor=$(cursor_state)
-  [[ $cursor == "$KEPT_CURSOR" ]] || e2e_fail "the cursor is $cursor, was $KEPT_CURSOR"
-  e2e_dump_screen
-  return 1
-}
+# The screen in other sizes
 
 # The rows of the screen joined, blanks squeezed.
 screen_words() {
@@ -191,41 +123,32 @@ resize() {
 # grows to one above (the 80 x 25 screen at the top-left, the rest blank), and back at 80x25
 # each time finds the screen, colours and cursor from before.
 check_sizes_in_state() {
-  keep_screen || return 1
+  e2e_keep_screen || return 1
   local size
   for size in 79x25 80x24 40x12 30x10; do
     resize "$size" || return 1
     e2e_poll "$E2E_TIMEOUT" notice_is "$size" ||
       { e2e_fail "no notice at $size: '$(screen_words)'"; e2e_dump_screen; return 1; }
-    cursor_is hidden || e2e_fail "the cursor shows with the notice at $size"
+    e2e_cursor_is hidden || e2e_fail "the cursor shows with the notice at $size"
     resize 80x25 || return 1
-    wait_kept_screen "back from $size" || return 1
+    e2e_wait_kept_screen "back from $size" || return 1
   done
   resize 10x3 || return 1
   e2e_wait_text 1 1 "Quarrymark" || return 1
   resize 100x40 || return 1
-  e2e_want_fill 100 40 ' ' any any
-  local row
-  for ((row = 1; row <= 25; ++row)); do
-    E2E_WANT_CH[row]=${E2E_KEPT_CH[row]}${E2E_WANT_CH[row]:80}
-    E2E_WANT_FG[row]=${E2E_KEPT_FG[row]}${E2E_WANT_FG[row]:80}
-    E2E_WANT_BG[row]=${E2E_KEPT_BG[row]}${E2E_WANT_BG[row]:80}
-  done
-  e2e_wait_screen || { e2e_fail "at 100x40"; return 1; }
+  e2e_wait_for_screen "$E2E_DIR/kept.screen" --rest-blank || { e2e_fail "at 100x40"; return 1; }
   resize 80x25 || return 1
-  wait_kept_screen "back from 100x40"
+  e2e_wait_kept_screen "back from 100x40"
 }
 
 check_menu() {
-  start_program || return 1
+  start_with_log || return 1
   check_sizes_in_state || return 1
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
+  e2e_quit 3
 }
 
 check_editor() {
-  start_program || return 1
+  start_with_log || return 1
   go_to_editor || return 1
   check_sizes_in_state || return 1
   finish_editing || return 1
@@ -235,7 +158,7 @@ check_editor() {
 }
 
 check_stop() {
-  start_program || return 1
+  start_with_log || return 1
   go_to_stop || return 1
   check_sizes_in_state || return 1
   e2e_keys x
@@ -246,7 +169,7 @@ check_stop() {
 }
 
 check_browser() {
-  start_program || return 1
+  start_with_log || return 1
   go_to_browser || return 1
   check_sizes_in_state || return 1
   e2e_keys NPage
@@ -274,17 +197,14 @@ storm() {
 }
 
 check_storm_menu() {
-  start_program || return 1
+  start_with_log || return 1
   storm || return 1
-  wait_title_screen || return 1
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
+  quit_from_title
 }
 
 check_storm_typing() {
-  start_program || return 1
-  open_prompt || return 1
+  start_with_log || return 1
+  e2e_open_prompt || return 1
   local keys=() i
   for ((i = 0; i < ${#NEEDLE}; ++i)); do
     keys+=("${NEEDLE:i:1}")
@@ -292,7 +212,8 @@ check_storm_typing() {
   storm "${keys[@]}" || return 1
   want_prompt_screen "$NEEDLE"
   e2e_wait_screen || { e2e_fail "the typed name after the storm"; return 1; }
-  cursor_is "at 20,$((35 + ${#NEEDLE}))" || e2e_fail "the cursor is $(cursor_state) after the storm"
+  e2e_cursor_is "at 20,$((35 + ${#NEEDLE}))" ||
+    e2e_fail "the cursor is $(e2e_cursor_state) after the storm"
   e2e_keys Enter
   wait_stop || return 1
   e2e_keys Escape
@@ -300,7 +221,7 @@ check_storm_typing() {
 }
 
 check_storm_stop() {
-  start_program || return 1
+  start_with_log || return 1
   go_to_stop || return 1
   storm || return 1
   wait_stop || return 1
@@ -311,7 +232,7 @@ check_storm_stop() {
 # Home, then PgDn, PgDn and Up during the storm: the pages from the last record, 23 and 46 below
 # it, then one line up.
 check_storm_browser() {
-  start_program || return 1
+  start_with_log || return 1
   go_to_browser || return 1
   storm NPage NPage Up || return 1
   want_records $((RECORD_COUNT - 45)) $((RECORD_COUNT - 67))
@@ -323,9 +244,9 @@ check_storm_browser() {
 # A search through a sparse log of 2 Mi blank records, none a match, with a storm while it
 # prints: at the end the last 23 record lines, each its number and 64 blanks.
 check_storm_listing() {
-  start_program || return 1
+  start_with_log || return 1
   rm "$E2E_DIR/CALLERS" && truncate -s $((2 * 1024 * 1024 * 64)) "$E2E_DIR/CALLERS" || return 1
-  open_prompt || return 1
+  e2e_open_prompt || return 1
   e2e_type "$NEEDLE"
   e2e_keys Enter
   e2e_wait_match '^ [0-9]{7} *$' || return 1
@@ -340,10 +261,11 @@ check_storm_listing() {
   quit_from_title
 }
 
-[[ -x $MAKE_CALLERS ]] || { echo "e2e $E2E_NAME: no generator at $MAKE_CALLERS" >&2; exit 2; }
-"$MAKE_CALLERS" --records 200 --needle "$NEEDLE" --needle-at "$NEEDLE_AT" --out "$LOG" ||
-  { echo "e2e $E2E_NAME: make_callers failed" >&2; exit 2; }
-load_records || { echo "e2e $E2E_NAME: cannot read $LOG" >&2; exit 2; }
+if ! e2e_make_log "$LOG" --records 200 --needle "$NEEDLE" --needle-at "$NEEDLE_AT" ||
+  ! e2e_load_records "$LOG"; then
+  echo "e2e $E2E_NAME: cannot make $LOG" >&2
+  exit 2
+fi
 
 e2e_check "menu: the notice below 80x25, the same screen back" check_menu
 e2e_check "line editor: the notice, then the same text, cursor and insert mode" check_editor

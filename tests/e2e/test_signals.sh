@@ -11,18 +11,13 @@
 # says so on standard error.
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
 LOG=$E2E_WORK/CALLERS.60
 NEEDLE=NEEDLE.ZIP
 NEEDLE_AT=40
-# The terminal modes tmux keeps for the pane, besides the screen itself.
-PANE_MODES='alternate #{alternate_on}, cursor #{cursor_flag}, insert #{insert_flag}, keypad #{keypad_flag}, cursor keys #{keypad_cursor_flag}, origin #{origin_flag}, wrap #{wrap_flag}, mouse #{mouse_any_flag}, scroll region #{scroll_region_upper}-#{scroll_region_lower}'
 # Under sh -c, so that an interactive shell does not put the terminal modes back itself after a
 # job that a signal ended; no core files.
 WRAPPED_RUN="sh -c 'ulimit -c 0; $E2E_RUN'"
@@ -30,33 +25,10 @@ WRAPPED_RUN="sh -c 'ulimit -c 0; $E2E_RUN'"
 LISTING_ROW='^ [0-9]{8} *$'
 declare -A SIGNAL_STATUS=([TERM]=143 [HUP]=1 [INT]=130 [QUIT]=131 [SEGV]=139 [ABRT]=134)
 
-# By its text alone: reading the colours is slow, and other tests check them.
-wait_title_screen() {
-  e2e_wait_text 8 26 "       Quarrymark       " || return 1
-  e2e_wait_text 14 26 " 3. quit                "
-}
-
-pane_modes() {
-  e2e_pane_info "$PANE_MODES"
-}
-
 # A pane whose shell screen holds a line of its own, the log (or whatever SETUP makes of
-# CALLERS) in its directory; then RUN, followed by `stty -a > stty.after`. The shell's rows, its
-# modes and `stty -a` from before are kept.
+# CALLERS) in its directory; then RUN (see e2e_start_over_shell_screen).
 start_over_shell_screen() {
-  local run=$1 setup=${2:-place_log}
-  e2e_open_pane 80 25 || return 1
-  "$setup" || return 1
-  e2e_shell 'stty -a > stty.before; echo shell screen marker'
-  e2e_wait_text 2 1 'shell screen marker' || return 1
-  e2e_wait_text 3 1 '$ ' || return 1
-  MODES_BEFORE=$(pane_modes)
-  local command="$run; stty -a > stty.after"
-  e2e_type "$command"
-  e2e_wait_text 3 1 "\$ $command" || return 1
-  SHELL_ROWS=("${E2E_ROWS[@]}")
-  e2e_keys Enter
-  wait_title_screen
+  e2e_start_over_shell_screen "$1" "${2:-place_log}"
 }
 
 place_log() {
@@ -76,41 +48,29 @@ go_to() {
   case $1 in
     menu) ;;
     editor)
-      e2e_keys 1
-      e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
+      e2e_open_prompt || return 1
       e2e_type "NEEDLX.ZIP"
       e2e_keys Left Left Left Left Left Insert
       e2e_wait_text 21 36 "NEEDLX.ZIP" || return 1
       ;;
     pause)
-      e2e_keys 1
-      e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-      e2e_type "$NEEDLE"
-      e2e_keys Enter
+      e2e_search_for "$NEEDLE" || return 1
       e2e_wait_match "^ $NEEDLE_AT    .*$NEEDLE" || return 1
       ;;
     browse)
-      e2e_keys 2
-      e2e_wait_text 14 4 "Press any key to start.." || return 1
-      e2e_keys Space
-      e2e_wait_text 14 4 "                        " || return 1
+      e2e_start_browsing || return 1
       e2e_keys Home
       e2e_wait_text 1 1 " 60 " || return 1
       e2e_wait_text 23 1 " 38 " || return 1
       ;;
     listing)
       truncate -s 1G "$E2E_DIR/CALLERS" || return 1
-      e2e_keys 1
-      e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-      e2e_type "$NEEDLE"
-      e2e_keys Enter
+      e2e_search_for "$NEEDLE" || return 1
       e2e_wait_match "$LISTING_ROW" || return 1
       ;;
     failure)
       rm "$E2E_DIR/CALLERS" && mkdir "$E2E_DIR/CALLERS" || return 1
-      e2e_keys 1
-      e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-      e2e_keys Enter
+      e2e_search_for '' || return 1
       e2e_wait_match '^Hit any key to return to system' || return 1
       ;;
   esac
@@ -120,13 +80,9 @@ go_to() {
 # program or the shell wrote (MESSAGE, a pattern, if given) before the exit line; the terminal
 # modes, the pane's modes and the colours as before.
 expect_given_back() {
-  local status=$1 message=${2-} row
+  local status=$1 message=${2-}
   e2e_wait_exit || return 1
   [[ $E2E_EXIT == "$status" ]] || e2e_fail "exit status $E2E_EXIT, expected $status"
-  for row in 1 2 3; do
-    [[ ${E2E_ROWS[row]} == "${SHELL_ROWS[row]}" ]] ||
-      e2e_fail "shell screen row $row is '${E2E_ROWS[row]}', was '${SHELL_ROWS[row]}'"
-  done
   if [[ -n $message ]]; then
     if ((E2E_EXIT_ROW != 5)) || [[ ! ${E2E_ROWS[4]} =~ $message ]]; then
       e2e_fail "expected a row 4 matching /$message/ and the exit line on row 5"
@@ -134,30 +90,11 @@ expect_given_back() {
   else
     ((E2E_EXIT_ROW == 4 || E2E_EXIT_ROW == 5)) || e2e_fail "the exit line is on row $E2E_EXIT_ROW"
   fi
-  e2e_wait_text $((E2E_EXIT_ROW + 1)) 1 '$ ' || return 1
-  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
-    e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" | tr '\n' ' ')"
-  local modes
-  modes=$(pane_modes)
-  [[ $modes == "$MODES_BEFORE" ]] || e2e_fail "the pane's modes are '$modes', were '$MODES_BEFORE'"
   e2e_grab || return 1
   [[ ${E2E_FG[E2E_EXIT_ROW]} == *([-]) && ${E2E_BG[E2E_EXIT_ROW]} == *([-]) ]] ||
-    e2e_fail "the shell writes in the program's colours: '${E2E_FG[E2E_EXIT_ROW]}' on '${E2E_BG[E2E_EXIT_ROW]}'"
-  ((E2E_CHECK_FAILED == 0)) || e2e_dump_screen
-  ((E2E_CHECK_FAILED == 0))
-}
-
-# Answers "Hit any key to return to system". The program drops the keys typed during its short
-# pause after the message, so the key goes half a second after the message shows, and again
-# should the program still wait.
-answer_hit_any_key() {
-  e2e_wait_match '^Hit any key to return to system' || return 1
-  for _ in 1 2 3; do
-    sleep 0.5
-    e2e_keys x
-    e2e_poll 2 e2e_screen_matches '^EXIT=' && return 0
-  done
-  return 0
+    e2e_fail "the shell writes in the program's colours:" \
+      "'${E2E_FG[E2E_EXIT_ROW]}' on '${E2E_BG[E2E_EXIT_ROW]}'"
+  e2e_expect_shell_back
 }
 
 check_quit() {
@@ -168,22 +105,19 @@ check_quit() {
 
 check_failure() {
   start_over_shell_screen "$WRAPPED_RUN" place_directory || return 1
-  e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-  e2e_keys Enter
-  answer_hit_any_key || return 1
+  e2e_search_for '' || return 1
+  e2e_answer_last_key || return 1
   expect_given_back 1 '^Path/File access error in module '
 }
 
 check_break() {
   start_over_shell_screen "$WRAPPED_RUN" || return 1
-  e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
+  e2e_open_prompt || return 1
   e2e_type "HALF"
   e2e_wait_text 21 36 "HALF" || return 1
   e2e_keys C-c
   e2e_wait_text 21 36 "HALF*Break*" || return 1
-  answer_hit_any_key || return 1
+  e2e_answer_last_key || return 1
   expect_given_back 1 '^\*Break\* *$'
 }
 
@@ -237,45 +171,9 @@ start_under_job_control() {
   e2e_shell 'exec sh -i'
   e2e_shell 'stty -a > stty.before; echo job shell marker'
   e2e_wait_match '^job shell marker' || return 1
-  MODES_BEFORE=$(pane_modes)
+  E2E_MODES_BEFORE=$(e2e_pane_modes)
   e2e_shell './quarrymark'
-  wait_title_screen
-}
-
-# The cursor: "hidden", or "at Y,X" (from 0) when it shows.
-cursor_state() {
-  local flag y x
-  read -r flag y x <<<"$(e2e_pane_info '#{cursor_flag} #{cursor_y} #{cursor_x}')"
-  if [[ $flag == 1 ]]; then echo "at $y,$x"; else echo hidden; fi
-}
-
-# The program's screen as it is now, with the cursor, to compare after `fg`.
-keep_program_screen() {
-  e2e_grab || return 1
-  e2e_keep_grab
-  KEPT_CURSOR=$(cursor_state)
-}
-
-grab_equals_kept() {
-  e2e_grab || return 1
-  local row
-  for ((row = 1; row < ${#E2E_KEPT_CH[@]}; ++row)); do
-    [[ ${E2E_CH[row]-} == "${E2E_KEPT_CH[row]}" && ${E2E_FG[row]-} == "${E2E_KEPT_FG[row]}" &&
-      ${E2E_BG[row]-} == "${E2E_KEPT_BG[row]}" ]] || return 1
-  done
-  [[ $(cursor_state) == "$KEPT_CURSOR" ]]
-}
-
-# Waits until the screen and the cursor are the kept ones again.
-wait_kept_screen() {
-  e2e_poll "$E2E_TIMEOUT" grab_equals_kept && return 0
-  e2e_fail "the screen is not the one from before ($1)"
-  e2e_expect_unchanged
-  local cursor
-  cursor=$(cursor_state)
-  [[ $cursor == "$KEPT_CURSOR" ]] || e2e_fail "the cursor is $cursor, was $KEPT_CURSOR"
-  e2e_dump_screen
-  return 1
+  e2e_wait_title_screen
 }
 
 stopped_shell_is_clean() {
@@ -283,8 +181,9 @@ stopped_shell_is_clean() {
   cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.stopped" ||
     e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.stopped" | tr '\n' ' ')"
   local modes
-  modes=$(pane_modes)
-  [[ $modes == "$MODES_BEFORE" ]] || e2e_fail "the pane's modes are '$modes', were '$MODES_BEFORE'"
+  modes=$(e2e_pane_modes)
+  [[ $modes == "$E2E_MODES_BEFORE" ]] ||
+    e2e_fail "the pane's modes are '$modes', were '$E2E_MODES_BEFORE'"
   e2e_capture || return 1
   e2e_screen_matches '^job shell marker' || e2e_fail "the shell's screen is not back"
   ((E2E_CHECK_FAILED == 0))
@@ -297,14 +196,14 @@ check_stop() {
   local state=$1
   start_under_job_control || return 1
   go_to "$state" || return 1
-  keep_program_screen || return 1
+  e2e_keep_screen || return 1
   e2e_find_program || return 1
   kill -TSTP "$E2E_PID"
   e2e_wait_match 'Stopped' || return 1
   e2e_shell 'stty -a > stty.stopped; echo STOPPED SHELL OK'
   stopped_shell_is_clean || { e2e_dump_screen; return 1; }
   e2e_shell 'fg; echo "EXIT=$?"'
-  wait_kept_screen "after fg" || return 1
+  e2e_wait_kept_screen "after fg" || return 1
   go_on_and_quit "$state"
 }
 
@@ -320,10 +219,8 @@ go_on_and_quit() {
       e2e_keys Escape
       ;;
   esac
-  wait_title_screen || return 1
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
+  e2e_wait_title_screen || return 1
+  e2e_quit 3
 }
 
 # Resized while stopped, the program gets no SIGWINCH (the shell has the terminal): `fg` must
@@ -333,7 +230,7 @@ check_stop_resized() {
   local state=editor
   start_under_job_control || return 1
   go_to "$state" || return 1
-  keep_program_screen || return 1
+  e2e_keep_screen || return 1
   e2e_find_program || return 1
   kill -TSTP "$E2E_PID"
   e2e_wait_match 'Stopped' || return 1
@@ -347,7 +244,7 @@ check_stop_resized() {
   e2e_shell 'fg; echo "EXIT=$?"'
   e2e_wait_text 21 4 "Input filename to search for: ? NEEDLX.ZIP" || return 1
   e2e_resize 80 25 || return 1
-  wait_kept_screen "back at 80x25" || return 1
+  e2e_wait_kept_screen "back at 80x25" || return 1
   go_on_and_quit "$state"
 }
 
@@ -396,7 +293,7 @@ date +%s%N >ended
 mv status.part status
 EOF
   e2e_shell 'exec sh ./run.sh'
-  wait_title_screen || return 1
+  e2e_wait_title_screen || return 1
   local wrapper
   wrapper=$(e2e_pane_info pane_pid) || return 1
   PROGRAM_PID=
@@ -442,16 +339,12 @@ check_lost_terminal() {
   ticks_before=$(cpu_ticks "$PROGRAM_PID") || { e2e_fail "no /proc entry for the program"; return 1; }
   lost_at=$(date +%s%N)
   e2e_tmux "$how" -t e2e || { e2e_fail "tmux $how failed"; return 1; }
-  local deadline=$(($(e2e_now_ms) + E2E_TIMEOUT * 1000))
-  until [[ -e $E2E_DIR/status ]]; do
-    if (($(e2e_now_ms) >= deadline)); then
-      e2e_fail "the program still runs ${E2E_TIMEOUT}s after the terminal went;" \
-        "CPU time since: $((($(cpu_ticks "$PROGRAM_PID") - ticks_before) * 10)) ms"
-      kill -KILL "$PROGRAM_PID" 2>/dev/null
-      return 1
-    fi
-    sleep 0.02
-  done
+  if ! e2e_until "$E2E_TIMEOUT" test -e "$E2E_DIR/status"; then
+    e2e_fail "the program still runs ${E2E_TIMEOUT}s after the terminal went;" \
+      "CPU time since: $((($(cpu_ticks "$PROGRAM_PID") - ticks_before) * 10)) ms"
+    kill -KILL "$PROGRAM_PID" 2>/dev/null
+    return 1
+  fi
   local status elapsed_ms cpu_ms
   status=$(<"$E2E_DIR/status")
   elapsed_ms=$((($(<"$E2E_DIR/ended") - lost_at) / 1000000))
@@ -481,9 +374,8 @@ check_no_terminal() {
   ((E2E_CHECK_FAILED == 0))
 }
 
-[[ -x $MAKE_CALLERS ]] || { echo "e2e $E2E_NAME: no generator at $MAKE_CALLERS" >&2; exit 2; }
-"$MAKE_CALLERS" --records 60 --needle "$NEEDLE" --needle-at "$NEEDLE_AT" --out "$LOG" ||
-  { echo "e2e $E2E_NAME: make_callers failed" >&2; exit 2; }
+e2e_make_log "$LOG" --records 60 --needle "$NEEDLE" --needle-at "$NEEDLE_AT" ||
+  { echo "e2e $E2E_NAME: cannot make $LOG" >&2; exit 2; }
 
 e2e_check "quit with 3: status 0, the terminal given back" check_quit
 e2e_check "a failure (CALLERS a directory): status 1, the terminal given back" check_failure

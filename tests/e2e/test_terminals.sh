@@ -7,13 +7,10 @@
 # Arguments: the quarrymark binary, a work directory. TERMINALS and LOCALES (space-separated)
 # narrow the runs, e.g. TERMINALS=vt100 LOCALES=C.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-SAMPLE=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../sample/CALLERS")
 NAME=EDITR2.ZIP
 KEY_TIMEOUT=10
 
@@ -41,7 +38,6 @@ set_glyphs() {
     BLOCK_GLYPH='' UP_ARROW='^' DOWN_ARROW='v'
   fi
 }
-
 
 # ---------------------------------------------------------------------------------------------
 # The screen as a user sees it
@@ -71,68 +67,15 @@ for code in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do
   COLOUR_NAME[$code]=${E2E_COLOUR_NAMES[16#$code]}
 done
 
-# Like e2e_grab, from the viewer, and also each cell's video attributes into E2E_AT[row], one
-# digit per column: bold 1 + reverse 2.
+# The viewer's screen, as e2e_pane_screen gives the test's pane.
+viewer_screen() {
+  view_tmux display-message -p -t view '#{pane_width} #{pane_height}' \; \
+    capture-pane -p -e -N -t view 2>/dev/null
+}
+
+# The viewer's screen into E2E_CH, E2E_FG, E2E_BG and E2E_AT (see e2e_grab).
 terms_grab() {
-  local lines=()
-  mapfile -t lines < <(view_tmux capture-pane -p -e -N -t view 2>/dev/null) || return 1
-  ((${#lines[@]} >= 25)) || return 1
-  E2E_CH=("") E2E_FG=("") E2E_BG=("") E2E_AT=("")
-  local fg=-1 bg=-1 bold=0 reverse=0 fg_code=- bg_code=-
-  local row parts part chars fgs bgs ats run blanks
-  printf -v blanks '%80s' ''
-  for ((row = 1; row <= 25; ++row)); do
-    chars='' fgs='' bgs='' ats=''
-    IFS=$'\e' read -ra parts <<<"${lines[row - 1]}"
-    local first=1
-    for part in "${parts[@]}"; do
-      if ((first)); then
-        first=0
-      elif [[ $part =~ ^\[([0-9:\;]*)([A-Za-z])(.*)$ ]]; then
-        part=${BASH_REMATCH[3]}
-        if [[ ${BASH_REMATCH[2]} == m ]]; then
-          e2e_apply_sgr "${BASH_REMATCH[1]}"
-          state_codes
-        fi
-      fi
-      [[ -z $part ]] && continue
-      run=${blanks:0:${#part}}
-      chars+=$part fgs+=${run// /$fg_code} bgs+=${run// /$bg_code}
-      ats+=${run// /$((bold + 2 * reverse))}
-    done
-    if ((${#chars} < 80)); then
-      run=${blanks:0:80-${#chars}}
-      chars+=$run fgs+=${run// /-} bgs+=${run// /-} ats+=${run// /0}
-    fi
-    E2E_CH[row]=${chars:0:80} E2E_FG[row]=${fgs:0:80} E2E_BG[row]=${bgs:0:80}
-    E2E_AT[row]=${ats:0:80}
-  done
-}
-
-# e2e_state_codes without a subshell, as the grab runs it for every change of colour.
-state_codes() {
-  local shown_fg=$fg
-  ((bold && fg >= 0 && fg < 8)) && shown_fg=$((fg + 8))
-  palette_code "$shown_fg"
-  fg_code=$REPLY
-  palette_code "$bg"
-  bg_code=$REPLY
-  if ((reverse)); then
-    bg_code=$fg_code
-    fg_code=$REPLY
-  fi
-}
-
-# Into REPLY: e2e_palette_code.
-palette_code() {
-  local index=$1
-  if ((index == -1)); then
-    REPLY=-
-  elif ((index >= 0 && index < 16)); then
-    printf -v REPLY '%x' $((E2E_ANSI_TO_PC[index % 8] + index / 8 * 8))
-  else
-    REPLY='?'
-  fi
+  e2e_grab viewer_screen && ((${#E2E_CH[@]} > 25))
 }
 
 # What a cell with character CH, attributes AT (as in E2E_AT) and the colour codes FG and BG
@@ -348,7 +291,7 @@ listing_problems() {
 # the program is kept in SHELL_ROWS.
 start_program() {
   e2e_open_pane 80 25 || return 1
-  cp "$SAMPLE" "$E2E_DIR/CALLERS" || return 1
+  cp "$E2E_SAMPLE" "$E2E_DIR/CALLERS" || return 1
   cat >"$E2E_DIR/qm.sh" <<'EOF'
 qm() {
   env TERM="$1" LC_ALL="$2" ./quarrymark
@@ -448,7 +391,7 @@ press_for_page() {
 # The help screen, then every key as tmux names it and as the terminal type's own string. Each
 # key shows a page other than the one before it, so each page proves its key was read right.
 check_browser_keys() {
-  e2e_load_records "$SAMPLE" || return 1
+  e2e_load_records "$E2E_SAMPLE" || return 1
   start_program || return 1
   e2e_keys 2
   wait_until_right "the help screen" "$E2E_TIMEOUT" help_screen_problems || return 1
@@ -482,7 +425,7 @@ blank_screen() {
 }
 
 check_search_match() {
-  e2e_load_records "$SAMPLE" || return 1
+  e2e_load_records "$E2E_SAMPLE" || return 1
   local stop
   for ((stop = RECORD_COUNT; stop >= 1; --stop)); do
     [[ ${RECORDS[stop]} == *"$NAME"* ]] && break
@@ -491,12 +434,12 @@ check_search_match() {
     { e2e_fail "the sample's last $NAME is not among its last 23 records"; return 1; }
   start_program || return 1
   e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
+  e2e_wait_text 21 4 "$E2E_PROMPT" || return 1
   e2e_type "$NAME"
   e2e_wait_text 21 36 "$NAME" || return 1
   e2e_keys Enter
   wait_until_right "the stop at record $stop" "$E2E_TIMEOUT" listing_problems "$stop" || return 1
-  sleep 0.3
+  e2e_wait_idle || return 1
   clean_run listing_problems "$stop" || { e2e_fail "the listing went on past record $stop"; return 1; }
   e2e_keys Escape
   wait_until_right "the title screen" "$E2E_TIMEOUT" title_screen_problems || return 1

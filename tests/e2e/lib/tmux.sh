@@ -1,0 +1,381 @@
+# shellcheck shell=bash
+# The private tmux server and its pane: typing, the pane's text, waiting for what it shows, the
+# raw bytes written to it, and the program's process with its waits for a key. Part of lib.sh.
+#
+# shellcheck disable=SC2034  # E2E_* results are read by the test scripts
+
+E2E_POLL=0.02                    # seconds between two looks at the pane while waiting
+E2E_TIMEOUT=${E2E_TIMEOUT:-30}   # seconds for one wait; a failing wait, not a pace
+E2E_TERM=tmux-256color
+E2E_PANE_COUNT=0
+
+e2e_tmux() {
+  tmux -L "$E2E_SOCKET" -f /dev/null "$@"
+}
+
+e2e_kill_server() {
+  e2e_tmux kill-server >/dev/null 2>&1
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+}
+
+# The tmux server outlives a script killed outright (a test runner's timeout): a watchdog kills
+# the server once the script is gone.
+e2e_start_watchdog() {
+  local script=$$
+  (
+    trap - EXIT INT TERM HUP
+    while kill -0 "$script" 2>/dev/null; do sleep 1; done
+    e2e_kill_server
+  ) </dev/null >/dev/null 2>&1 &
+  E2E_WATCHDOG=$!
+}
+
+# ---------------------------------------------------------------------------------------------
+# The pane
+
+# Opens a COLS x ROWS pane with an interactive bash in a fresh directory ($E2E_DIR) holding a
+# link ./quarrymark to the binary, and waits for its first prompt "$ ".
+e2e_open_pane() {
+  local cols=$1 rows=$2
+  e2e_close_pane
+  ((++E2E_PANE_COUNT))
+  E2E_DIR=$E2E_WORK/pane-$E2E_PANE_COUNT
+  E2E_PID=
+  mkdir -p "$E2E_DIR"
+  ln -s "$E2E_BIN" "$E2E_DIR/quarrymark"
+  local shell
+  # The single quotes keep PS1 for the pane's shell.
+  # shellcheck disable=SC2016
+  shell=$(printf '%q ' env -i "PATH=$PATH" "HOME=$E2E_DIR" "TERM=$E2E_TERM" "LC_ALL=C.UTF-8" \
+    'PS1=$ ' 'PS2=> ' HISTFILE=/dev/null bash --norc --noprofile)
+  e2e_tmux new-session -d -s e2e -x "$cols" -y "$rows" -c "$E2E_DIR" "$shell" \; \
+    set-option -g status off \; set-option -g window-size manual ||
+    { e2e_fail "could not start tmux"; return 1; }
+  e2e_wait_text 1 1 '$ '
+}
+
+e2e_close_pane() {
+  e2e_tmux kill-session -t e2e >/dev/null 2>&1
+  return 0
+}
+
+e2e_resize() {
+  e2e_tmux resize-window -t e2e -x "$1" -y "$2"
+}
+
+# A tmux format of the pane, e.g. e2e_pane_info cursor_flag, alternate_on, pane_width.
+e2e_pane_info() {
+  e2e_tmux display-message -p -t e2e "#{$1}"
+}
+
+# The cursor: "hidden", or "at Y,X" (from 0) when it shows.
+e2e_cursor_state() {
+  local flag y x
+  read -r flag y x <<<"$(e2e_pane_info '#{cursor_flag} #{cursor_y} #{cursor_x}')"
+  if [[ $flag == 1 ]]; then echo "at $y,$x"; else echo hidden; fi
+}
+
+e2e_cursor_is() {
+  [[ $(e2e_cursor_state) == "$1" ]]
+}
+
+# ---------------------------------------------------------------------------------------------
+# Typing
+
+# Literal text, typed as is.
+e2e_type() {
+  e2e_tmux send-keys -t e2e -l -- "$1"
+}
+
+# Named keys (F1, Home, End, PPage, NPage, Up, Down, Left, Right, Escape, Enter, BSpace, ...),
+# or single characters.
+e2e_keys() {
+  e2e_tmux send-keys -t e2e -- "$@"
+}
+
+# Types a command line at the shell prompt and runs it.
+e2e_shell() {
+  e2e_type "$1"
+  e2e_keys Enter
+}
+
+# ---------------------------------------------------------------------------------------------
+# Reading the text of the screen
+
+# Reads the screen into E2E_ROWS[1..height], each padded with blanks to the pane's width.
+e2e_capture() {
+  local lines=() width height
+  mapfile -t lines < <(e2e_tmux display-message -p -t e2e '#{pane_width} #{pane_height}' \; \
+    capture-pane -p -N -t e2e 2>/dev/null)
+  ((${#lines[@]} > 0)) || return 1
+  read -r width height <<<"${lines[0]}"
+  E2E_ROWS=("")
+  local row line blanks
+  printf -v blanks '%*s' "$width" ''
+  for ((row = 1; row <= height; ++row)); do
+    line=${lines[row]-}
+    line=$line${blanks:${#line}}
+    E2E_ROWS[row]=${line:0:width}
+  done
+}
+
+# Prints row N of the screen as it is now.
+e2e_row() {
+  e2e_capture && printf '%s\n' "${E2E_ROWS[$1]-}"
+}
+
+e2e_dump_screen() {
+  local row
+  echo "    screen now:" >&2
+  e2e_capture || { echo "    (no pane)" >&2; return; }
+  for ((row = 1; row < ${#E2E_ROWS[@]}; ++row)); do
+    printf '    %2d|%s|\n' "$row" "${E2E_ROWS[row]}" >&2
+  done
+}
+
+e2e_now_ms() {
+  local now=${EPOCHREALTIME/[.,]/}
+  echo $((now / 1000))
+}
+
+# Polls until the command "$@" succeeds, at most TIMEOUT seconds (and never past the script's
+# budget). The command stops the wait early by setting E2E_WAIT_HOPELESS.
+E2E_WAIT_HOPELESS=0
+e2e_until() {
+  local timeout=$1
+  shift
+  local deadline=$(($(e2e_now_ms) + timeout * 1000))
+  ((deadline > E2E_END_MS)) && deadline=$E2E_END_MS
+  E2E_WAIT_HOPELESS=0
+  while :; do
+    "$@" && return 0
+    ((E2E_WAIT_HOPELESS == 0)) || return 1
+    (($(e2e_now_ms) >= deadline)) && return 1
+    sleep "$E2E_POLL"
+  done
+}
+
+# Polls until the command "$@" succeeds, at most TIMEOUT seconds; the command sees a fresh capture.
+e2e_poll() {
+  local timeout=$1
+  shift
+  e2e_until "$timeout" e2e_captured "$@"
+}
+
+# Captures the pane and runs "$@" on it; fails the check if the pane is gone.
+e2e_captured() {
+  e2e_capture && { "$@"; return; }
+  if [[ -z $(e2e_tmux list-sessions 2>/dev/null) ]]; then
+    e2e_fail "the pane is gone (its shell ended)"
+    E2E_WAIT_HOPELESS=1
+  fi
+  return 1
+}
+
+e2e_text_is_at() {
+  local row=$1 col=$2 text=$3
+  [[ ${E2E_ROWS[row]:col-1:${#text}} == "$text" ]]
+}
+
+# Waits until TEXT shows at ROW, COL.
+e2e_wait_text() {
+  local row=$1 col=$2 text=$3 timeout=${4:-$E2E_TIMEOUT}
+  e2e_poll "$timeout" e2e_text_is_at "$row" "$col" "$text" && return 0
+  e2e_fail "timed out after ${timeout}s waiting for '$text' at row $row, column $col"
+  e2e_dump_screen
+  return 1
+}
+
+# Sets E2E_MATCH (BASH_REMATCH of the match) and E2E_MATCH_ROW for the first row matching.
+e2e_screen_matches() {
+  local pattern=$1 row
+  for ((row = 1; row < ${#E2E_ROWS[@]}; ++row)); do
+    if [[ ${E2E_ROWS[row]} =~ $pattern ]]; then
+      E2E_MATCH=("${BASH_REMATCH[@]}")
+      E2E_MATCH_ROW=$row
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Waits until a row of the screen matches the extended regular expression PATTERN.
+e2e_wait_match() {
+  local pattern=$1 timeout=${2:-$E2E_TIMEOUT}
+  e2e_poll "$timeout" e2e_screen_matches "$pattern" && return 0
+  e2e_fail "timed out after ${timeout}s waiting for a row matching /$pattern/"
+  e2e_dump_screen
+  return 1
+}
+
+# Waits for the "EXIT=n" that $E2E_RUN prints after the program; sets E2E_EXIT and E2E_EXIT_ROW.
+e2e_wait_exit() {
+  e2e_wait_match '^EXIT=([0-9]+) *$' "${1:-$E2E_TIMEOUT}" || return 1
+  E2E_EXIT=${E2E_MATCH[1]}
+  E2E_EXIT_ROW=$E2E_MATCH_ROW
+}
+
+# Fails unless ROW, COL holds TEXT on the last capture.
+e2e_expect_text() {
+  local row=$1 col=$2 text=$3
+  e2e_text_is_at "$row" "$col" "$text" && return 0
+  e2e_fail "row $row, column $col: expected '$text', found '${E2E_ROWS[row]:col-1:${#text}}'"
+}
+
+# ---------------------------------------------------------------------------------------------
+# The raw output of the pane
+
+# Records every byte written to the pane from now on into $E2E_DIR/pane.raw.
+e2e_record_output() {
+  : >"$E2E_DIR/pane.raw"
+  e2e_tmux pipe-pane -O -t e2e "cat >> $(printf '%q' "$E2E_DIR/pane.raw")"
+}
+
+# The number of BEL bytes in the recorded output, not counting those that end an OSC sequence.
+e2e_bell_count() {
+  local count
+  count=$(perl -0777 -ne 's/\e\][^\a\e]*(?:\a|\e\\)//g; print tr/\a//' "$E2E_DIR/pane.raw")
+  echo "${count:-0}"
+}
+
+e2e_has_bells() {
+  (($(e2e_bell_count) >= $1))
+}
+
+# Waits until the recorded output holds at least N bells.
+e2e_wait_bells() {
+  local want=$1 timeout=${2:-$E2E_TIMEOUT}
+  e2e_poll "$timeout" e2e_has_bells "$want" && return 0
+  e2e_fail "timed out after ${timeout}s waiting for bell number $want (the output has $(e2e_bell_count))"
+  return 1
+}
+
+# ---------------------------------------------------------------------------------------------
+# The program's process
+
+# The fields of /proc/PID/stat after the command name (state, ppid, pgrp, session, tty_nr,
+# tpgid, ...) into E2E_STAT, the command name into E2E_COMM.
+e2e_read_stat() {
+  local line
+  { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 1
+  E2E_COMM=${line#*\(}
+  E2E_COMM=${E2E_COMM%)*}
+  read -ra E2E_STAT <<<"${line##*) }"
+}
+
+# Sets E2E_PID to the process id of the program the pane's shell runs, waiting for it to start:
+# the process named quarrymark in the terminal's foreground process group, or else its leader.
+e2e_find_program() {
+  local shell_pid
+  shell_pid=$(e2e_pane_info pane_pid) || return 1
+  e2e_poll "$E2E_TIMEOUT" e2e_foreground_program "$shell_pid" && return 0
+  e2e_fail "no program runs in the foreground of the pane's shell (pid $shell_pid)"
+}
+
+e2e_foreground_program() {
+  local shell_pid=$1 tpgid stat pid
+  e2e_read_stat "$shell_pid" || return 1
+  tpgid=${E2E_STAT[5]}
+  ((tpgid > 0 && tpgid != shell_pid)) || return 1
+  E2E_PID=$tpgid
+  for stat in /proc/[0-9]*/stat; do
+    pid=${stat//[^0-9]/}
+    e2e_read_stat "$pid" || continue
+    if [[ ${E2E_STAT[2]} == "$tpgid" && $E2E_COMM == quarrymark ]]; then
+      E2E_PID=$pid
+      return 0
+    fi
+  done
+  return 0
+}
+
+# The system call numbers of poll and ppoll, whose arguments show a wait without a timeout.
+case $(uname -m) in
+  x86_64) E2E_POLL_CALL=7 E2E_PPOLL_CALL=271 ;;
+  aarch64) E2E_POLL_CALL=none E2E_PPOLL_CALL=73 ;;
+  *) E2E_POLL_CALL=unknown E2E_PPOLL_CALL=unknown ;;
+esac
+
+# Whether process PID waits for a key: it sleeps in poll() on its terminal and its signal pipe
+# with no timeout, neither pausing nor settling an escape sequence, so that nothing changes until
+# a key, a signal or a resize comes. Reading /proc/PID/syscall takes the right to trace PID.
+e2e_waits_for_key() {
+  local call fds count timeout
+  { read -r call fds count timeout _ <"/proc/$1/syscall"; } 2>/dev/null || return 1
+  [[ $count == 0x2 ]] || return 1
+  if [[ $call == "$E2E_POLL_CALL" ]]; then
+    [[ $timeout == 0xffffffff || $timeout == 0xffffffffffffffff ]]  # -1 as an int
+  else
+    [[ $call == "$E2E_PPOLL_CALL" && $timeout == 0x0 ]]
+  fi
+}
+
+# The number of times process PID has gone to sleep of its own accord.
+e2e_sleeps_of() {
+  local line
+  while read -r line; do
+    [[ $line == voluntary_ctxt_switches:* ]] && { echo "${line##*[[:space:]]}"; return 0; }
+  done <"/proc/$1/status"
+  return 1
+}
+
+# Whether the program waits for a key, and has woken since it had slept E2E_IDLE_SINCE times.
+e2e_program_idle() {
+  if [[ ! -e /proc/$E2E_PID ]]; then
+    e2e_fail "the program (pid $E2E_PID) ended instead of waiting for a key"
+    E2E_WAIT_HOPELESS=1
+    return 1
+  fi
+  e2e_waits_for_key "$E2E_PID" || return 1
+  [[ -z $E2E_IDLE_SINCE || $(e2e_sleeps_of "$E2E_PID") != "$E2E_IDLE_SINCE" ]]
+}
+
+# Waits until the program (E2E_PID, else the pane's foreground program) waits for a key: from
+# then on it changes nothing until a key comes.
+e2e_wait_idle() {
+  [[ -n ${E2E_PID-} && -e /proc/$E2E_PID ]] || e2e_find_program || return 1
+  E2E_IDLE_SINCE=${E2E_IDLE_SINCE-}
+  e2e_until "$E2E_TIMEOUT" e2e_program_idle && return 0
+  if ((E2E_WAIT_HOPELESS == 0)); then
+    local call
+    call=$(cat "/proc/$E2E_PID/syscall" 2>&1)
+    e2e_fail "the program (pid $E2E_PID) does not come to wait for a key: it is at '$call'"
+  fi
+  e2e_dump_screen
+  return 1
+}
+
+# The pane's screen is settled: two captures in a row are the same, so that tmux has drawn all
+# that the program wrote before it went to sleep.
+E2E_SETTLED_ROWS=''
+e2e_screen_settled() {
+  local rows
+  rows=$(printf '%s\n' "${E2E_ROWS[@]}")
+  [[ $rows == "$E2E_SETTLED_ROWS" ]] && return 0
+  E2E_SETTLED_ROWS=$rows
+  return 1
+}
+
+# Waits until the program waits for a key and the pane shows all that it wrote: the screen then
+# stays as it is until a key.
+e2e_wait_settled() {
+  e2e_wait_idle || return 1
+  E2E_SETTLED_ROWS=''
+  e2e_poll "$E2E_TIMEOUT" e2e_screen_settled
+}
+
+# Runs COMMAND... (keys or a paste sent to the pane) once the program waits for a key, and waits
+# until the program has woken for them, taken them all and waits for a key again.
+e2e_settle_after() {
+  e2e_wait_idle || return 1
+  local since
+  since=$(e2e_sleeps_of "$E2E_PID") || { e2e_fail "no /proc entry for the program"; return 1; }
+  "$@" || return 1
+  # A round trip to the server: tmux has written what it was given to the pane's terminal.
+  e2e_pane_info pane_id >/dev/null
+  E2E_IDLE_SINCE=$since
+  e2e_wait_idle
+  local status=$?
+  E2E_IDLE_SINCE=
+  return "$status"
+}

@@ -64,7 +64,8 @@ start_browser() {
   e2e_start_program || return 1
   e2e_start_browsing Home || return 1
   e2e_wait_idle || return 1
-  e2e_screen_is "$E2E_SCREENS/blank.screen" || { e2e_fail "the first key did more than start"; return 1; }
+  e2e_screen_is "$E2E_SCREENS/blank.screen" ||
+    { e2e_fail "the first key did more than start"; return 1; }
 }
 
 leave_browser() {

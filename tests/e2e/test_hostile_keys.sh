@@ -106,7 +106,7 @@ hostile_stream() {
 }
 
 # A small log in the pane's directory, its fingerprint kept.
-make_log() {
+make_small_log() {
   e2e_make_log "$E2E_DIR/CALLERS" --records "$LOG_RECORDS" --seed 3 --needle "$NEEDLE" \
     --needle-at "$NEEDLE_AT" || return 1
   e2e_keep_fingerprint "$E2E_DIR/CALLERS"
@@ -121,7 +121,7 @@ expect_log_unchanged() {
 start_with_log() {
   e2e_open_pane 80 25 || return 1
   e2e_record_output
-  make_log || return 1
+  make_small_log || return 1
   e2e_start_program || return 1
   e2e_grab && e2e_keep_grab
 }
@@ -354,7 +354,7 @@ check_bracketed_paste() {
   e2e_shell clear
   e2e_wait_text 1 1 '$ ' || return 1
   e2e_record_output
-  make_log || return 1
+  make_small_log || return 1
   e2e_shell "printf '\\e[?2004h'; $E2E_RUN"
   e2e_wait_title_screen || return 1
   e2e_open_prompt || return 1

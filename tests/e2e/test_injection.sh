@@ -74,7 +74,7 @@ add_glyph_records() {
 # In file order, record 1 first. The listing shows them from the last one down: first those whose
 # control bytes move the cursor, ending with a clear, so that the screen at the end shows every
 # other record.
-make_log() {
+make_hostile_log() {
   : >"$LOG"
   add_record plain 'FIRST RECORD \e]2;PWNED\a' &&
     add_glyph_records &&
@@ -344,7 +344,7 @@ check_browse() {
 }
 
 make_glyph_table || { echo "e2e $E2E_NAME: cannot build the code page 437 table" >&2; exit 2; }
-make_log || { echo "e2e $E2E_NAME: cannot write the hostile log" >&2; exit 2; }
+make_hostile_log || { echo "e2e $E2E_NAME: cannot write the hostile log" >&2; exit 2; }
 
 e2e_check "the detectors: OSC 2 and OSC 52 from a shell change title and buffers" check_detectors
 e2e_check "empty search text: a stop at each of the $RECORD_COUNT hostile records, every cell" \

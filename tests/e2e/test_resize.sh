@@ -64,7 +64,8 @@ go_to_editor() {
   e2e_type "NEEDLX.ZIP"
   e2e_keys Left Left Left Left Left Insert
   e2e_wait_text 21 36 "NEEDLX.ZIP" || return 1
-  e2e_poll "$E2E_TIMEOUT" e2e_cursor_is "at 20,40" || { e2e_fail "the cursor is not on the X"; return 1; }
+  e2e_poll "$E2E_TIMEOUT" e2e_cursor_is "at 20,40" ||
+    { e2e_fail "the cursor is not on the X"; return 1; }
 }
 
 # From the editor: the X deleted, an E inserted in its place (so insert mode held), and Enter.

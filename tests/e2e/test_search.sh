@@ -85,7 +85,8 @@ check_search_sample() {
     ((i == 0)) && { expect_screen_stays "$E2E_SCREENS/search-sample-$stop.screen" || return 1; }
     e2e_keys "${keys[i++ % ${#keys[@]}]}"
   done
-  e2e_wait_golden search-sample-end || { e2e_fail "the end of the log is not on the screen"; return 1; }
+  e2e_wait_golden search-sample-end ||
+    { e2e_fail "the end of the log is not on the screen"; return 1; }
   expect_screen_stays "$E2E_SCREENS/search-sample-end.screen" || return 1
   e2e_keys Space
   e2e_wait_title_screen || return 1

@@ -206,8 +206,9 @@ e2e_keep_grab() {
 
 # Whether the last grab equals the kept one in every character and colour.
 e2e_grab_is_kept() {
-  E2E_SCREEN_DIFF=$(printf '%s\n' "$E2E_GRABBED" | "$E2E_SCREEN_READER" match "$E2E_DIR/kept.screen" \
-    --exact --actual "$(e2e_actual_file "$E2E_DIR/kept.screen")")
+  local kept=$E2E_DIR/kept.screen
+  E2E_SCREEN_DIFF=$(printf '%s\n' "$E2E_GRABBED" |
+    "$E2E_SCREEN_READER" match "$kept" --exact --actual "$(e2e_actual_file "$kept")")
 }
 
 # Fails unless the last grab equals the kept one in every character and colour.

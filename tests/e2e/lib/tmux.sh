@@ -310,13 +310,13 @@ e2e_waits_for_key() {
   fi
 }
 
-# The number of times process PID has gone to sleep of its own accord.
+# The number of times process PID has gone to sleep of its own accord. The file is read whole:
+# the kernel makes it anew for a read after a seek, and `read` seeks back after each line.
 e2e_sleeps_of() {
-  local line
-  while read -r line; do
-    [[ $line == voluntary_ctxt_switches:* ]] && { echo "${line##*[[:space:]]}"; return 0; }
-  done <"/proc/$1/status"
-  return 1
+  local status
+  { status=$(<"/proc/$1/status"); } 2>/dev/null || return 1
+  [[ $status =~ (^|$'\n')voluntary_ctxt_switches:[[:space:]]*([0-9]+) ]] || return 1
+  echo "${BASH_REMATCH[2]}"
 }
 
 # Whether the program waits for a key, and has woken since it had slept E2E_IDLE_SINCE times.
@@ -369,7 +369,11 @@ e2e_wait_settled() {
 e2e_settle_after() {
   e2e_wait_idle || return 1
   local since
-  since=$(e2e_sleeps_of "$E2E_PID") || { e2e_fail "no /proc entry for the program"; return 1; }
+  if ! since=$(e2e_sleeps_of "$E2E_PID"); then
+    e2e_fail "cannot read /proc/$E2E_PID/status of the program"
+    e2e_dump_screen
+    return 1
+  fi
   "$@" || return 1
   # A round trip to the server: tmux has written what it was given to the pane's terminal.
   e2e_pane_info pane_id >/dev/null

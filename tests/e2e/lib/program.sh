@@ -97,7 +97,10 @@ e2e_fingerprint() {
   fi
 }
 
+# Keeps the fingerprint of PATH. A regular file is synced first: until the file system has
+# placed what was just written or cut off, its block count can still change on its own.
 e2e_keep_fingerprint() {
+  [[ -f $1 ]] && sync -- "$1"
   E2E_KEPT_FINGERPRINT=$(e2e_fingerprint "$@")
 }
 

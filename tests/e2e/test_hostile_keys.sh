@@ -116,8 +116,8 @@ expect_log_unchanged() {
   e2e_expect_fingerprint_kept "$E2E_DIR/CALLERS"
 }
 
-# A pane with output recording, a small log and the program at its title screen, kept in the
-# E2E_KEPT_* grab.
+# A pane with output recording, a small log and the program at its title screen, kept with
+# e2e_keep_grab.
 start_with_log() {
   e2e_open_pane 80 25 || return 1
   e2e_record_output

@@ -6,43 +6,19 @@
 # error" below the records listed just before it, as when every line is printed.
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
 BAD_SECTOR=$(dirname "$E2E_BIN")/tests/e2e/qm_bad_sector.so
 NEEDLE=CHANGED.ZIP
 RECORDS_IN_LOG=3000
 
+# A log of RECORDS_IN_LOG records into FILE; OPTIONS... as make_callers takes them.
 make_log() {
-  local out=$1
+  local file=$1
   shift
-  [[ -x $MAKE_CALLERS ]] || { e2e_fail "no generator at $MAKE_CALLERS"; return 1; }
-  "$MAKE_CALLERS" --out "$out" --records "$RECORDS_IN_LOG" "$@" ||
-    { e2e_fail "make_callers $* failed"; return 1; }
-}
-
-start_program() {
-  e2e_shell "${1:-$E2E_RUN}"
-  e2e_wait_title_screen
-}
-
-search_for() {
-  e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-  e2e_type "$1"
-  e2e_wait_text 21 36 "$1" || return 1
-  e2e_keys Enter
-}
-
-quit_with_status_0() {
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
-  ((E2E_CHECK_FAILED == 0))
+  e2e_make_log "$file" --records "$RECORDS_IN_LOG" "$@"
 }
 
 # The expected screen of the listing once record LAST is listed, the listing having begun at
@@ -67,8 +43,8 @@ stop_and_change() {
   log=$E2E_DIR/CALLERS
   make_log "$log" --seed 31 --needle "$NEEDLE" --needle-at 2990 --needle-at 1000 || return 1
   e2e_load_records "$log" || return 1
-  start_program || return 1
-  search_for "$NEEDLE" || return 1
+  e2e_start_program || return 1
+  e2e_search_for "$NEEDLE" || return 1
   want_listing "$RECORDS_IN_LOG" 2990
   e2e_wait_screen || { e2e_fail "no stop at record 2990"; return 1; }
   "$change" "$log" || { e2e_fail "$change failed"; return 1; }
@@ -85,7 +61,7 @@ check_truncated_at_stop() {
   e2e_keys Space
   e2e_keys Space
   e2e_wait_title_screen || { e2e_fail "the listing went on past the truncation"; return 1; }
-  quit_with_status_0 || return 1
+  e2e_quit 3 || return 1
   (($(stat -c %s "$E2E_DIR/CALLERS") == 2000 * 64)) || e2e_fail "the log's size changed"
 }
 
@@ -107,7 +83,7 @@ check_rewritten_at_stop() {
   e2e_wait_screen || { e2e_fail "the rewritten log was not listed to its end"; return 1; }
   e2e_keys Space
   e2e_wait_title_screen || return 1
-  quit_with_status_0 || return 1
+  e2e_quit 3 || return 1
   cmp -s "$E2E_WORK/rewritten" "$E2E_DIR/CALLERS" || e2e_fail "the log changed"
 }
 
@@ -122,14 +98,14 @@ check_read_error() {
   make_log "$log" --seed 33 || return 1
   e2e_load_records "$log" || return 1
   # A sanitizer build checks that its runtime comes first; the preloaded library needs none.
-  start_program "LD_PRELOAD=$(printf %q "$BAD_SECTOR") QM_BAD_BYTE=$((1499 * 64 + 30)) \
+  e2e_start_program "LD_PRELOAD=$(printf %q "$BAD_SECTOR") QM_BAD_BYTE=$((1499 * 64 + 30)) \
 ASAN_OPTIONS=verify_asan_link_order=0 $E2E_RUN" || return 1
-  search_for NOSUCHFILE.ZIP || return 1
+  e2e_search_for NOSUCHFILE.ZIP || return 1
   want_listing 1521 1501
   e2e_want_text 22 1 "$message" white blue
   e2e_want_text 24 1 "Hit any key to return to system" white blue
   e2e_wait_screen || return 1
-  e2e_press_until_exit 20 || return 1
+  e2e_answer_last_key || return 1
   [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
   local line=${E2E_ROWS[E2E_EXIT_ROW - 1]}
   [[ ${line%"${line##*[! ]}"} == "$message" ]] ||

@@ -5,8 +5,6 @@
 # path is longer than PATH_MAX is searched like any other.
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
@@ -23,26 +21,6 @@ remove_shm_dir() {
   SHM_DIR=''
 }
 trap 'remove_shm_dir; e2e_cleanup' EXIT
-
-start_program() {
-  e2e_shell "${1:-$E2E_RUN}"
-  e2e_wait_title_screen
-}
-
-search_for() {
-  e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-  e2e_type "$1"
-  e2e_wait_text 21 36 "$1" || return 1
-  e2e_keys Enter
-}
-
-quit_with_status_0() {
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
-  ((E2E_CHECK_FAILED == 0))
-}
 
 # A sparse CALLERS of 2^63 - 1 bytes in a fresh directory on /dev/shm: NULs but for the needle
 # record and the last record's 63 bytes, "L" to "z" and on. False where no such file can be made.
@@ -65,10 +43,8 @@ expect_two_row_line() {
 
 check_longest_log() {
   e2e_open_pane 80 25 || return 1
-  start_program "q=\$PWD/quarrymark; cd $(printf %q "$SHM_DIR") && \$q; echo \"EXIT=\$?\"" || return 1
-  e2e_keys 2
-  e2e_wait_text 14 4 "Press any key to start.." || return 1
-  e2e_keys Space
+  e2e_start_program "q=\$PWD/quarrymark; cd $(printf %q "$SHM_DIR") && \$q; echo \"EXIT=\$?\"" || return 1
+  e2e_start_browsing || return 1
   # Down first: records LAST + 22 down to LAST, blank but for the last one's 63 bytes.
   e2e_keys Down
   e2e_poll "$E2E_TIMEOUT" expect_two_row_line 22 "$LAST" "LAST RECORD, 63 BYTES" ||
@@ -83,7 +59,7 @@ check_longest_log() {
   e2e_expect_text 1 1 " 23 "
   e2e_keys Escape
   e2e_wait_title_screen || return 1
-  search_for "$NEEDLE" || return 1
+  e2e_search_for "$NEEDLE" || return 1
   e2e_poll "$E2E_TIMEOUT" expect_two_row_line 22 "$NEEDLE_AT" "$NEEDLE_RECORD" ||
     { e2e_fail "no stop at record $NEEDLE_AT"; e2e_dump_screen; return 1; }
   e2e_grab || return 1
@@ -91,7 +67,7 @@ check_longest_log() {
   e2e_expect_colour 22 3 white blue
   e2e_keys Escape
   e2e_wait_title_screen || return 1
-  quit_with_status_0 || return 1
+  e2e_quit 3 || return 1
   (($(stat -c %s "$SHM_DIR/CALLERS") == LONGEST)) || e2e_fail "the log's size changed"
 }
 
@@ -116,14 +92,14 @@ check_deep_directory() {
     done
     printf '%-64s%s' "     Logged off 23:50, on 19 min" "$NEEDLE_RECORD" >CALLERS
   ) || { e2e_fail "could not make the deep directory"; return 1; }
-  start_program "$(deep_command)" || return 1
-  search_for "$NEEDLE" || return 1
+  e2e_start_program "$(deep_command)" || return 1
+  e2e_search_for "$NEEDLE" || return 1
   e2e_wait_text 1 1 " 2    $NEEDLE_RECORD" || return 1
   e2e_grab || return 1
   e2e_expect_colour 1 7 yellow blue
   e2e_keys Escape
   e2e_wait_title_screen || return 1
-  quit_with_status_0
+  e2e_quit 3
 }
 
 if make_longest_log; then

@@ -6,32 +6,9 @@
 # in columns 73-80, a record that homes the cursor, then 100 plain ones).
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
-
-MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
-
-make_log() {
-  local out=$1
-  shift
-  [[ -x $MAKE_CALLERS ]] || { e2e_fail "no generator at $MAKE_CALLERS"; return 1; }
-  "$MAKE_CALLERS" --out "$out" "$@" || { e2e_fail "make_callers $* failed"; return 1; }
-}
-
-start_program() {
-  e2e_shell "$E2E_RUN"
-  e2e_wait_title_screen
-}
-
-quit_with_status_0() {
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
-  ((E2E_CHECK_FAILED == 0))
-}
 
 # The expected screen of record lines TOP down to BOTTOM of RECORDS on rows 1 and below, white on
 # blue, the rest of the screen blank: the number in columns 1-6 and the record from column 7, or
@@ -48,12 +25,10 @@ want_record_lines() {
 # The browser on 10,030 records: each key's page shows its 23 records, one row each.
 check_five_digit_pages() {
   e2e_open_pane 80 25 || return 1
-  make_log "$E2E_DIR/CALLERS" --records 10030 --seed 21 || return 1
+  e2e_make_log "$E2E_DIR/CALLERS" --records 10030 --seed 21 || return 1
   e2e_load_records "$E2E_DIR/CALLERS" || return 1
-  start_program || return 1
-  e2e_keys 2
-  e2e_wait_text 14 4 "Press any key to start.." || return 1
-  e2e_keys Space
+  e2e_start_program || return 1
+  e2e_start_browsing || return 1
   local step key top
   for step in Home:10030 NPage:10007 NPage:9984 End:23 Up:24 Home:10030; do
     key=${step%:*} top=${step#*:}
@@ -63,7 +38,7 @@ check_five_digit_pages() {
   done
   e2e_keys Escape
   e2e_wait_title_screen || return 1
-  quit_with_status_0
+  e2e_quit 3
 }
 
 # Listed newest first: 24 records of an A, 9 tabs, 8 Z and 46 bells (the Z in columns 73-80), a
@@ -73,7 +48,7 @@ check_cursor_moves_leave_no_stale_text() {
   local log newest z home n
   e2e_open_pane 80 25 || return 1
   log=$E2E_DIR/CALLERS
-  make_log "$log" --records 100 --seed 22 || return 1
+  e2e_make_log "$log" --records 100 --seed 22 || return 1
   e2e_load_records "$log" || return 1
   printf -v home '\v%63s' ''
   printf -v z 'A\t\t\t\t\t\t\t\t\tZZZZZZZZ%46s' ''
@@ -84,17 +59,13 @@ check_cursor_moves_leave_no_stale_text() {
   done
   printf '%s' "$newest" >>"$log"
   (($(stat -c %s "$log") == 125 * 64)) || { e2e_fail "the log is not 125 records"; return 1; }
-  start_program || return 1
-  e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-  e2e_type NOSUCHFILE.ZIP
-  e2e_wait_text 21 36 NOSUCHFILE.ZIP || return 1
-  e2e_keys Enter
+  e2e_start_program || return 1
+  e2e_search_for NOSUCHFILE.ZIP || return 1
   want_record_lines 23 1
   e2e_wait_screen || { e2e_fail "the final screen is not that of printing every line"; return 1; }
   e2e_keys Space
   e2e_wait_title_screen || return 1
-  quit_with_status_0
+  e2e_quit 3
 }
 
 e2e_check "10,030 records paged with Home, PgDn, End and Up: every record on its own row" \

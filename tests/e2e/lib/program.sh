@@ -141,37 +141,6 @@ e2e_answer_last_key() {
 }
 
 # ---------------------------------------------------------------------------------------------
-# Kept for scripts not yet on the helpers above
-
-e2e_press_until_exit() {
-  e2e_answer_last_key
-}
-
-# The title screen, cell by cell, into the expected grid at its top-left; of the banner only
-# its first characters, "V1.0", are fixed.
-e2e_want_title_screen() {
-  local row blocks34 blocks80
-  blocks34=$(e2e_repeat 34 "$E2E_BLOCK")
-  blocks80=$(e2e_repeat 80 "$E2E_BLOCK")
-  e2e_want_fill 80 25 ' ' black blue
-  for ((row = 6; row <= 15; ++row)); do
-    e2e_want_text "$row" 23 "$blocks34" black blue
-  done
-  for ((row = 7; row <= 16; ++row)); do
-    e2e_want_text "$row" 25 "$blocks34" red black
-  done
-  e2e_want_text 1 1 "$blocks80" red black
-  e2e_want_text 25 1 "$blocks80" red black
-  e2e_want_text 1 7 "V1.0$(e2e_repeat 63 "$E2E_ANY")" yellow red
-  e2e_want_text 25 20 "For use with RBBS 17.1A callers file" yellow red
-  e2e_want_text 8 26 "       Quarrymark       " yellow red
-  e2e_want_text 10 26 "            Ver 1.0     " yellow red
-  e2e_want_text 12 26 " 1. search callers file " yellow red
-  e2e_want_text 13 26 " 2. browse callers file " yellow red
-  e2e_want_text 14 26 " 3. quit                " yellow red
-}
-
-# ---------------------------------------------------------------------------------------------
 # The shell's screen and terminal, given back
 
 # The tmux modes of the pane besides its screen, which the program must leave as it found them.

@@ -183,10 +183,6 @@ e2e_write_wanted() {
     "${#E2E_WANT_CH[1]}" "$rows" "$legend" "$text" "$looks" >"$file"
 }
 
-e2e_grab_is_wanted() {
-  e2e_write_wanted "$E2E_DIR/expected.screen" && e2e_screen_is "$E2E_DIR/expected.screen"
-}
-
 # Waits until the screen is the built one; on a timeout, says how it differs.
 e2e_wait_screen() {
   local timeout=${1:-$E2E_TIMEOUT} file=$E2E_DIR/expected.screen
@@ -197,9 +193,9 @@ e2e_wait_screen() {
 # ---------------------------------------------------------------------------------------------
 # A screen kept to compare with later, every character and colour
 
-# Keeps the last grab, to tell later whether anything changed.
+# Keeps the last grab as kept.screen in the check's directory, to tell later whether anything
+# changed.
 e2e_keep_grab() {
-  E2E_KEPT_CH=("${E2E_CH[@]}") E2E_KEPT_FG=("${E2E_FG[@]}") E2E_KEPT_BG=("${E2E_BG[@]}")
   printf '%s\n' "$E2E_GRABBED" |
     "$E2E_SCREEN_READER" save "$E2E_DIR/kept.screen" "The screen $E2E_NAME kept to compare with."
 }

@@ -119,11 +119,6 @@ e2e_capture() {
   done
 }
 
-# Prints row N of the screen as it is now.
-e2e_row() {
-  e2e_capture && printf '%s\n' "${E2E_ROWS[$1]-}"
-}
-
 e2e_dump_screen() {
   local row
   echo "    screen now:" >&2

@@ -1,8 +1,9 @@
 // Any bytes from the terminal, in chunks that arrive at fuzzed times, through the key decoder;
-// between them whole escape units (CSI, SS3, OSC/APC/PM and DCS strings, mouse reports, Linux
-// function keys, Alt letters, a lone Esc) fed from a settled decoder. Every key value must be
-// one byte other than NUL or NUL and a scan code, never more keys than bytes, nothing left
-// waiting past its deadline, and a whole unit gives at most one key and never a stray Esc.
+// between them whole escape units (CSI in both forms, SS3, OSC/APC/PM, DCS and SOS strings,
+// mouse reports, Linux function keys, Alt letters, a lone Esc) fed from a settled decoder. Every
+// key value must be one byte other than NUL or NUL and a scan code, never more keys than bytes
+// nor more waiting than the queue holds, nothing left waiting past its deadline, and a whole
+// unit gives at most one key and never a stray Esc.
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +70,7 @@ public:
       ++count;
     }
     require(!decoder_.hasKey(), "no key left once next() returns none");
+    require(count <= KeyDecoder::kMaxQueuedKeys, "no more keys wait than the queue holds");
     const auto due = decoder_.deadline();
     require(!due || *due > now_, "nothing waits past its deadline");
     keysOut_ += count;
@@ -149,10 +151,33 @@ Unit csi(FuzzInput& input) {
   return {"\x1b[" + parameters + intermediates + final, Expect::extendedKey};
 }
 
+// A mouse report coordinate: one byte (X10), or a character of two bytes in UTF-8 (mode 1005).
+std::string mouseField(FuzzInput& input) {
+  const int value = input.byte() % 2 ? 0x80 + input.byte() * 7 : 0x20 + input.byte() % 96;
+  if (value < 0x80) return std::string(1, static_cast<char>(value));
+  return {static_cast<char>(0xC0 | value >> 6), static_cast<char>(0x80 | (value & 0x3F))};
+}
+
 Unit unitFrom(FuzzInput& input) {
-  switch (input.byte() % 8) {
+  switch (input.byte() % 12) {
     case 0:
       return csi(input);
+    case 8: {  // the same in 8-bit form
+      Unit unit = csi(input);
+      unit.bytes.replace(0, 2, "\x9b");
+      return unit;
+    }
+    case 9: {  // a DCS with no parameters, as a sixel image: Esc P q
+      const std::string final = bytesIn(input, 1, 0x40, 63);
+      const std::string body = controlStringBody(input);
+      return {"\x1bP" + final + body + controlStringEnd(input), Expect::noKey};
+    }
+    case 10: {
+      const std::string body = controlStringBody(input);
+      return {"\x1bX" + body + controlStringEnd(input), Expect::noKey};
+    }
+    case 11:
+      return {"\x1b[M" + mouseField(input) + mouseField(input) + mouseField(input), Expect::noKey};
     case 1: {
       const std::string parameters = bytesIn(input, input.byte() % 3, 0x30, 10);
       return {"\x1bO" + parameters + bytesIn(input, 1, 0x40, 63), Expect::ss3Key};
@@ -196,6 +221,11 @@ bool acceptable(const std::vector<KeyValue>& keys, Expect expect) {
 void checkUnit(DecoderRun& run, FuzzInput& input) {
   run.settle();
   const Unit unit = unitFrom(input);
+  if (unit.bytes.front() != kEsc) {
+    // An 8-bit CSI byte continues a UTF-8 character begun before it; an Esc ends any.
+    run.feed(std::string(1, kEsc), milliseconds(0));
+    run.settle();
+  }
   run.feed(unit.bytes, milliseconds(input.byte() % 8));
   std::vector<KeyValue> keys;
   run.drain(&keys);

@@ -13,8 +13,12 @@ constexpr unsigned char kBel = 0x07;
 constexpr unsigned char kCan = 0x18;
 constexpr unsigned char kSub = 0x1A;
 constexpr unsigned char kDel = 0x7F;
+constexpr unsigned char kCsi8 = 0x9B;  // CSI in its 8-bit form
 // Long enough for every key a terminal sends; longer units are read to their end and dropped.
 constexpr std::size_t kMaxUnitLength = 32;
+// What is held after Esc P or Esc X until the string is known to end in its burst. Typing is
+// never that fast: beyond this it is a string, and dropped like any other.
+constexpr std::size_t kMaxHeldLength = 4096;
 
 bool isLetter(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
@@ -292,18 +296,19 @@ std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
 
 void KeyDecoder::clear() {
   keys_.clear();
-  state_ = State::ground;
-  unit_.clear();
-  overlong_ = false;
+  dropUnit();
 }
 
 void KeyDecoder::expireIfDue(TimePoint now) {
-  const auto due = deadline();
-  if (due && now >= *due) settleTimedOut();
+  // Settling a string held after Esc P or Esc X decodes its bytes, which may leave a unit of
+  // their own waiting, just as overdue.
+  for (auto due = deadline(); due && now >= *due; due = deadline())
+    settleTimedOut();
 }
 
-// Nothing more came: a lone Esc is the Esc key, Esc O and Esc P are Alt with the letter
-// (unless the terminal has a key of that string), and any other unfinished unit is dropped.
+// Nothing more came: a lone Esc is the Esc key, Esc O, Esc P and Esc X are Alt with the letter
+// (unless the terminal has a key of that string) and what was held after them typed keys, and
+// any other unfinished unit is dropped.
 void KeyDecoder::settleTimedOut() {
   switch (state_) {
     case State::escape:
@@ -319,6 +324,13 @@ void KeyDecoder::settleTimedOut() {
       break;
     case State::dcsOrAltP:
       finishAsAltLetter();
+      break;
+    case State::letterString:
+      finishLetterStringAsKeys();
+      break;
+    case State::letterStringEscape:
+      finishLetterStringAsKeys();
+      beginUnit(State::escape, kEsc);
       break;
     default:
       dropUnit();
@@ -345,11 +357,15 @@ bool KeyDecoder::step(unsigned char byte) {
       finishUnit();
       return true;
     case State::x10Mouse:
-      if (--bytesLeft_ == 0) dropUnit();
-      return true;
+      return stepMouse(byte);
     case State::dcsOrAltP:
       if (isParameterByte(byte) || isIntermediateByte(byte)) {
         state_ = State::string;
+        return true;
+      }
+      if (isFinalByte(byte)) {
+        state_ = State::letterString;
+        held_.assign(1, static_cast<char>(byte));
         return true;
       }
       finishAsAltLetter();
@@ -357,6 +373,9 @@ bool KeyDecoder::step(unsigned char byte) {
     case State::string:
     case State::stringEscape:
       return stepString(byte);
+    case State::letterString:
+    case State::letterStringEscape:
+      return stepLetterString(byte);
     case State::utf8:
       return stepUtf8(byte);
   }
@@ -366,6 +385,9 @@ bool KeyDecoder::step(unsigned char byte) {
 bool KeyDecoder::stepGround(unsigned char byte) {
   if (byte == kEsc) {
     beginUnit(State::escape, byte);
+  } else if (byte == kCsi8) {
+    beginUnit(State::csi, kEsc);
+    unit_.push_back('[');
   } else if (byte == 0) {
     push(extendedKey(scan::kNul));
   } else if (byte == kDel) {
@@ -405,7 +427,10 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
       return true;
     default:
       append(byte);
-      if (keyStrings_.contains(unit_)) {
+      if (byte == 'X') {  // SOS, or Alt-X (or the terminal's key of that string)
+        state_ = State::letterString;
+        held_.clear();
+      } else if (keyStrings_.contains(unit_)) {
         finishUnit();
       } else if (isLetter(byte)) {
         finishAsAltLetter();
@@ -466,6 +491,63 @@ bool KeyDecoder::stepSs3(unsigned char byte) {
   return true;
 }
 
+// Held, not yet dropped: the string counts as one only if its terminator comes in this burst.
+bool KeyDecoder::stepLetterString(unsigned char byte) {
+  if (state_ == State::letterStringEscape) {
+    if (byte == '\\') {
+      dropUnit();
+      return true;
+    }
+    finishLetterStringAsKeys();
+    beginUnit(State::escape, kEsc);
+    return false;
+  }
+  if (byte == kEsc) {
+    state_ = State::letterStringEscape;
+  } else if (byte == kBel || byte == kCan || byte == kSub) {
+    dropUnit();
+  } else if (held_.size() < kMaxHeldLength) {
+    held_.push_back(static_cast<char>(byte));
+  } else {
+    state_ = State::string;
+    held_.clear();
+  }
+  return true;
+}
+
+void KeyDecoder::finishLetterStringAsKeys() {
+  const std::string held = std::move(held_);
+  finishAsAltLetter();
+  // None of these bytes is an Esc, so none of them holds a string again.
+  for (const char byte : held) {
+    while (!step(static_cast<unsigned char>(byte))) {
+    }
+  }
+}
+
+// Mode 1005 sends a coordinate above 95 as a UTF-8 character of two bytes, the X10 form as one
+// byte: a lead byte followed by a continuation byte is taken as one field. (A plain X10 report
+// at such columns and rows reads as one field short, and takes the next byte with it.)
+bool KeyDecoder::stepMouse(unsigned char byte) {
+  if (mouseLead_) {
+    mouseLead_ = false;
+    const bool continuation = (byte & 0xC0) == 0x80;
+    endMouseField();
+    if (continuation) return true;
+    if (state_ != State::x10Mouse) return false;
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    mouseLead_ = true;
+  } else {
+    endMouseField();
+  }
+  return true;
+}
+
+void KeyDecoder::endMouseField() {
+  if (--bytesLeft_ == 0) dropUnit();
+}
+
 // String bodies are dropped unread: only their end matters.
 bool KeyDecoder::stepString(unsigned char byte) {
   if (state_ == State::stringEscape) {
@@ -500,6 +582,7 @@ void KeyDecoder::beginUnit(State state, unsigned char byte) {
   state_ = state;
   unit_.assign(1, static_cast<char>(byte));
   overlong_ = false;
+  mouseLead_ = false;
 }
 
 void KeyDecoder::append(unsigned char byte) {
@@ -542,11 +625,13 @@ void KeyDecoder::finishAsAltLetter() {
 void KeyDecoder::dropUnit() {
   state_ = State::ground;
   unit_.clear();
+  held_.clear();
   overlong_ = false;
+  mouseLead_ = false;
 }
 
 void KeyDecoder::push(KeyValue key) {
-  if (!key.empty()) keys_.push_back(std::move(key));
+  if (!key.empty() && keys_.size() < kMaxQueuedKeys) keys_.push_back(std::move(key));
 }
 
 // A typed character becomes its code page 437 byte. Characters the code page shows only as

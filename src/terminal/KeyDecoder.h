@@ -14,15 +14,21 @@ namespace qm {
 
 // Turns the bytes a terminal sends into key values, in the order they were typed.
 //
-// Escape sequences are read as whole units (CSI, SS3, the Linux console's function keys, OSC,
-// DCS, APC and PM strings, X10 mouse reports); a unit that is no key is dropped entirely.
-// Esc followed by a letter is Alt with that letter. An Esc that nothing follows for
-// kEscapeDelay is the Esc key. The decoder reads no clock: bytes come with the time they
-// arrived and keys are asked for with the time it is now.
+// Escape sequences are read as whole units (CSI, also in its 8-bit form, SS3, the Linux console's
+// function keys, OSC, DCS, SOS, APC and PM strings, X10 mouse reports, their coordinates in
+// UTF-8 too); a unit that is no key is dropped entirely. Esc followed by a letter is Alt with
+// that letter. A DCS or SOS string whose introducer reads as Alt with a letter (Esc P q, Esc X)
+// is dropped only when its terminator comes in the same burst, before a pause of kEscapeDelay;
+// otherwise it was Alt with the letter, and what followed it is typed keys. An Esc
+// that nothing follows for kEscapeDelay is the Esc key. At most kMaxQueuedKeys keys wait to be
+// read; those that do not fit are dropped. The decoder reads no clock: bytes come with the time
+// they arrived and keys are asked for with the time it is now.
 class KeyDecoder {
 public:
   using TimePoint = std::chrono::steady_clock::time_point;
   static constexpr std::chrono::milliseconds kEscapeDelay{50};
+  // Far more than anyone types ahead; a paste of megabytes must not take as many keys of memory.
+  static constexpr std::size_t kMaxQueuedKeys = 4096;
 
   // How bytes from 128 up are read: UTF-8, or one Latin-1 character each.
   enum class Charset { utf8, latin1 };
@@ -45,15 +51,17 @@ public:
 private:
   enum class State {
     ground,
-    escape,         // Esc
-    csi,            // Esc [ ...
-    ss3,            // Esc O ...
-    linuxFunction,  // Esc [ [
-    x10Mouse,       // Esc [ M and three bytes
-    dcsOrAltP,      // Esc P: a device control string or Alt-P
-    string,         // OSC, DCS, APC or PM body, up to BEL or ST
-    stringEscape,   // Esc inside a string: ST or the end of it
-    utf8,           // inside a multi-byte character
+    escape,              // Esc
+    csi,                 // Esc [ ...
+    ss3,                 // Esc O ...
+    linuxFunction,       // Esc [ [
+    x10Mouse,            // Esc [ M and three fields of one byte, or two in UTF-8
+    dcsOrAltP,           // Esc P: a device control string or Alt-P
+    string,              // OSC, DCS, APC or PM body, up to BEL or ST
+    stringEscape,        // Esc inside a string: ST or the end of it
+    letterString,        // Esc P and a letter, or Esc X: a string, or Alt and typed keys
+    letterStringEscape,  // Esc inside such a string
+    utf8,                // inside a multi-byte character
   };
 
   // Takes one byte; false when the byte ended a unit without belonging to it and must be
@@ -64,6 +72,8 @@ private:
   bool stepCsi(unsigned char byte);
   bool stepSs3(unsigned char byte);
   bool stepString(unsigned char byte);
+  bool stepLetterString(unsigned char byte);
+  bool stepMouse(unsigned char byte);
   bool stepUtf8(unsigned char byte);
 
   void expireIfDue(TimePoint now);
@@ -73,6 +83,10 @@ private:
   // The unit in unit_ is complete: its key (terminfo first, then the built-in forms) if any.
   void finishUnit();
   void finishAsAltLetter();
+  // The string after Esc P or Esc X did not end in its burst: Alt with the letter, then the
+  // bytes held since, decoded as keys.
+  void finishLetterStringAsKeys();
+  void endMouseField();
   void dropUnit();
   void push(KeyValue key);
   void pushCharacter(char32_t typed);
@@ -85,7 +99,9 @@ private:
   std::string unit_;  // the bytes of the escape unit being read, up to kMaxUnitLength
   bool overlong_ = false;
   TimePoint lastByte_{};
-  int bytesLeft_ = 0;       // X10 mouse bytes or UTF-8 continuation bytes still to come
+  std::string held_;        // the bytes after Esc P or Esc X, up to kMaxHeldLength
+  int bytesLeft_ = 0;       // mouse report fields or UTF-8 continuation bytes still to come
+  bool mouseLead_ = false;  // the field read last began a UTF-8 character
   char32_t character_ = 0;  // UTF-8 character being assembled
   char32_t minimum_ = 0;    // smallest value its length may encode
 };

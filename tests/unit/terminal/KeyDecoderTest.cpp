@@ -180,6 +180,33 @@ const std::vector<Case> kTerminalCases = {
     {"\x1b[" + std::string(200, '1') + "~x", {ch('x')}},
     {"\x1b[1;\x1b[A", {ext(scan::kUp)}},
     {"\x1b[1\r", {ch(key::kEnter)}},
+    // Strings whose introducer is also Alt with a letter: a sixel image, SOS. Whole in one burst,
+    // they are dropped; cut off before their terminator, they were Alt and typed keys
+    {"\x1bPq#0;2;0;0;0#0~~@@-\x1b\\", {}},
+    {"a\x1bPq\"1;1;8;8#1!8~\x1b\\b", {ch('a'), ch('b')}},
+    {"\x1bPzA\x07", {}},
+    {"\x1bXhidden text\x1b\\", {}},
+    {"\x1bXa\x18", {}},
+    {"\x1bXab", {alt('x'), ch('a'), ch('b')}},
+    {"\x1bPqa\x1b[A", {alt('p'), ch('q'), ch('a'), ext(scan::kUp)}},
+    {"\x1bXa\x1b", {alt('x'), ch('a'), kEsc}},
+    // Mouse reports with coordinates in UTF-8 (mode 1005)
+    {"\x1b[M \xc4\x80\xc4\x80z", {ch('z')}},
+    {"\x1b[M\xc2\x80!\xdf\xbfz", {ch('z')}},
+    {"\x1b[M \xc4!z", {ch('z')}},  // X10 at column 164: a lead byte alone
+    // CSI in its 8-bit form
+    {"\x9b"
+     "2J",
+     {}},
+    {"a\x9b"
+     "200~b",
+     {ch('a'), ch('b')}},
+    {"\x9b"
+     "A",
+     {ext(scan::kUp)}},
+    {"\x9b\x9b"
+     "1;5D",
+     {ext(scan::kCtrlLeft)}},
     // UTF-8 input becomes code page 437
     {"\xc3\xa9", {ch('\x82')}},
     {"\xe2\x96\x88", {ch('\xdb')}},
@@ -264,6 +291,13 @@ TEST(KeyDecoderTest, LetterWithinTheDelayIsAltLetterAndAfterItTwoKeys) {
   EXPECT_EQ(drain(late, kLater), (Keys{kEsc, ch('x')}));
 }
 
+// Esc X and anything, or Esc P and a byte that ends a DCS's introducer, as a sixel's q does.
+bool isLetterStringPrefix(std::string_view prefix) {
+  return prefix.size() >= 2 && prefix[0] == '\x1b' &&
+         (prefix[1] == 'X' ||
+          (prefix[1] == 'P' && prefix.size() >= 3 && prefix[2] >= 0x40 && prefix[2] <= 0x7e));
+}
+
 TEST(KeyDecoderTest, TruncatedUnitsAreDroppedWithoutAStrayEscape) {
   for (const std::string& unit : singleUnitCases()) {
     for (std::size_t length = 1; length < unit.size(); ++length) {
@@ -272,10 +306,17 @@ TEST(KeyDecoderTest, TruncatedUnitsAreDroppedWithoutAStrayEscape) {
       KeyDecoder decoder(KeyDecoder::Charset::utf8);
       decoder.feed(prefix, kStart);
       decoder.feed("z", kStart + 100ms);
-      Keys expected{ch('z')};
-      if (prefix == "\x1b") expected = {kEsc, ch('z')};
-      if (prefix == "\x1bO") expected = {alt('o'), ch('z')};
-      if (prefix == "\x1bP") expected = {alt('p'), ch('z')};
+      Keys expected;
+      if (prefix == "\x1b") expected = {kEsc};
+      if (prefix == "\x1bO") expected = {alt('o')};
+      if (prefix == "\x1bP") expected = {alt('p')};
+      if (isLetterStringPrefix(prefix)) {
+        // Not dropped but taken as typed: it did not end in its burst.
+        expected = {alt(prefix[1])};
+        const Keys typed = decode(prefix.substr(2));
+        expected.insert(expected.end(), typed.begin(), typed.end());
+      }
+      expected.push_back(ch('z'));
       EXPECT_EQ(drain(decoder, kLater), expected);
     }
   }
@@ -317,7 +358,11 @@ TEST(KeyDecoderTest, RandomInputGivesNoStrayEscape) {
 
 TEST(KeyDecoderTest, Latin1BytesMapToTheCodePage) {
   EXPECT_EQ(decode("\xe9\xa0", KeyDecoder::Charset::latin1), (Keys{ch('\x82'), ch('\xff')}));
-  EXPECT_EQ(decode("\x80\x9b", KeyDecoder::Charset::latin1), Keys{});  // C1 controls
+  EXPECT_EQ(decode("\x80\x85", KeyDecoder::Charset::latin1), Keys{});  // C1 controls
+  EXPECT_EQ(decode("a\x9b"
+                   "2Jb",
+                   KeyDecoder::Charset::latin1),
+            (Keys{ch('a'), ch('b')}));
   // Two Latin-1 characters (Ã and ©), neither in the code page: no UTF-8 decoding here.
   EXPECT_EQ(decode("\xc3\xa9", KeyDecoder::Charset::latin1), Keys{});
 }
@@ -338,6 +383,45 @@ TEST(KeyDecoderTest, TerminfoStringsTakePrecedence) {
       kStart);
   EXPECT_EQ(drain(decoder, kLater), (Keys{ext(scan::kShiftTab), ext(scan::kUp), ext(scan::kHome),
                                           ch('\b'), ext(scan::kF1)}));
+}
+
+// The burst is what comes before the escape delay runs out, whatever the reads it takes.
+TEST(KeyDecoderTest, AStringAfterEscXIsDroppedOnlyWhenItEndsInItsBurst) {
+  KeyDecoder split(KeyDecoder::Charset::utf8);
+  split.feed("\x1bXpart", kStart);
+  split.feed(" of it\x1b", kStart + 40ms);
+  split.feed("\\z", kStart + 80ms);
+  EXPECT_EQ(drain(split, kLater), Keys{ch('z')});
+
+  KeyDecoder late(KeyDecoder::Charset::utf8);
+  late.feed("\x1bXno", kStart);
+  late.feed("t\x1b\\", kStart + 60ms);  // a late terminator is no key
+  EXPECT_EQ(drain(late, kLater), (Keys{alt('x'), ch('n'), ch('o'), ch('t')}));
+
+  KeyDecoder alone(KeyDecoder::Charset::utf8);
+  alone.feed("\x1bX", kStart);
+  EXPECT_EQ(alone.next(kStart + 49ms), "");
+  EXPECT_EQ(alone.next(kStart + 50ms), alt('x'));
+}
+
+TEST(KeyDecoderTest, AStringTooLongToBeTypingIsDroppedToItsEnd) {
+  const std::string body(20000, 'x');
+  EXPECT_EQ(decode("\x1bPq" + body + "\x1b\\z"), Keys{ch('z')});
+  EXPECT_EQ(decode("\x1bX" + body + "\x07z"), Keys{ch('z')});
+}
+
+TEST(KeyDecoderTest, KeysBeyondTheQueueAreDroppedUntilItIsRead) {
+  KeyDecoder decoder(KeyDecoder::Charset::utf8);
+  std::string typed;
+  for (std::size_t i = 0; i < 3 * KeyDecoder::kMaxQueuedKeys; ++i)
+    typed += static_cast<char>('a' + i % 26);
+  decoder.feed(typed, kStart);
+  const Keys first = drain(decoder, kLater);
+  ASSERT_EQ(first.size(), KeyDecoder::kMaxQueuedKeys);
+  for (std::size_t i = 0; i < first.size(); ++i)
+    ASSERT_EQ(first[i], ch(typed[i]));
+  decoder.feed("\x1b[A", kLater);
+  EXPECT_EQ(drain(decoder, kLater), Keys{ext(scan::kUp)});
 }
 
 TEST(KeyDecoderTest, ClearDropsQueuedKeysAndTheUnfinishedUnit) {

@@ -1,26 +1,41 @@
 #include "terminal/SignalGuard.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX, not C++
+#include <time.h>    // NOLINT(modernize-deprecated-headers): clock_gettime is POSIX, not C++
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 
 namespace qm {
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
+// Every signal whose default action ends the process but those of crashes: the usual ways to
+// end a program, and the ones nobody expects it to get (a CPU-time limit gives SIGXCPU).
+constexpr int kTerminationSignals[] = {
+    SIGTERM,   SIGINT,  SIGQUIT, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,  SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
+
+// How long the way out waits for a terminal that takes no output: it must not keep the process
+// from ending when the terminal has stopped reading (flow control, a stuck pane).
+constexpr long kLeaveWaitNanoseconds = 200'000'000;
 
 // Everything the handlers touch: plain data set up before they are installed.
 struct HandlerState {
   int ttyFd = -1;
   int wakeWrite = -1;
-  char leave[512] = {};
+  const char* leave = nullptr;
   std::size_t leaveLength = 0;
   termios shellModes{};
   std::atomic<bool> inProgramMode{false};
@@ -32,10 +47,19 @@ HandlerState state;
 
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// The real-time signals end the process by default too; those the C library keeps for itself
+// lie below SIGRTMIN.
 template <typename Action>
-void forEachHandledSignal(Action action) {
+void forEachTerminationSignal(Action action) {
   for (const int signal : kTerminationSignals)
     action(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    action(signal);
+}
+
+template <typename Action>
+void forEachHandledSignal(Action action) {
+  forEachTerminationSignal(action);
   for (const int signal : kCrashSignals)
     action(signal);
   for (const int signal : kOtherSignals)
@@ -56,23 +80,39 @@ void wake() {
   }
 }
 
-void writeAll(int fd, const char* data, std::size_t length) {
-  int attempts = 0;
-  while (length > 0 && attempts++ < 100) {
+long nanosecondsSince(const timespec& start) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
+}
+
+// Writes what the terminal takes within kLeaveWaitNanoseconds and gives up on the rest.
+void writeWithoutBlocking(int fd, const char* data, std::size_t length) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (blocking) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  while (length > 0) {
     const ssize_t written = ::write(fd, data, length);
     if (written > 0) {
       data += written;
       length -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-      return;
+      continue;
     }
+    if (written < 0 && errno != EINTR && errno != EAGAIN) break;
+    const long left = kLeaveWaitNanoseconds - nanosecondsSince(start);
+    if (left <= 0) break;
+    pollfd output{fd, POLLOUT, 0};
+    ::poll(&output, 1, static_cast<int>(left / 1'000'000 + 1));
   }
+  if (blocking) ::fcntl(fd, F_SETFL, flags);
 }
 
 // Async-signal-safe: writes the leave sequence and restores the modes, once.
 bool leaveProgramMode() {
   if (!state.inProgramMode.exchange(false)) return false;
-  writeAll(state.ttyFd, state.leave, state.leaveLength);
+  writeWithoutBlocking(state.ttyFd, state.leave, state.leaveLength);
   ::tcsetattr(state.ttyFd, TCSANOW, &state.shellModes);
   return true;
 }
@@ -109,8 +149,13 @@ void onSuspend(int) {
   leaveProgramMode();
   setDisposition(SIGTSTP, SIG_DFL);
   unblock(SIGTSTP);
-  ::raise(SIGTSTP);  // stops here until continued
+  // Stops here until continued; or not at all when there is no job control to continue it (an
+  // orphaned process group, as a pane's or a service's own command), where the stop is
+  // discarded. Either way the program goes on and needs its terminal again at once.
+  ::raise(SIGTSTP);
   setDisposition(SIGTSTP, onSuspend);
+  state.resumed = true;
+  wake();
   errno = savedErrno;
 }
 
@@ -151,22 +196,22 @@ void installUnlessIgnored(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-SignalGuard::SignalGuard(int ttyFd, const std::string& leaveSequence, const termios& shellModes) {
+SignalGuard::SignalGuard(int ttyFd, std::string leaveSequence, const termios& shellModes)
+    : leave_(std::move(leaveSequence)) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0) {
     wakeRead_ = pipeEnds[0];
     state.wakeWrite = pipeEnds[1];
   }
   state.ttyFd = ttyFd;
-  state.leaveLength = std::min(leaveSequence.size(), sizeof state.leave);
-  std::memcpy(state.leave, leaveSequence.data(), state.leaveLength);
+  state.leave = leave_.data();
+  state.leaveLength = leave_.size();
   state.shellModes = shellModes;
   state.resized = false;
   state.resumed = false;
   state.inProgramMode = true;
 
-  for (const int signal : kTerminationSignals)
-    installUnlessIgnored(signal, onFatalSignal);
+  forEachTerminationSignal([](int signal) { installUnlessIgnored(signal, onFatalSignal); });
   for (const int signal : kCrashSignals)
     install(signal, onFatalSignal);
   installUnlessIgnored(SIGTSTP, onSuspend);

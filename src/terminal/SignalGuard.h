@@ -9,18 +9,22 @@ namespace qm {
 
 // The signal handling of a program that has taken over its terminal.
 //
-// Termination signals (SIGTERM, SIGINT, SIGQUIT, SIGHUP) and crashes (SIGSEGV, SIGABRT, SIGBUS,
-// SIGFPE, SIGILL) give the terminal back before the process ends: the original terminal modes
-// and a precomputed leave sequence (cursor, attributes, keypad, alternate screen), written
-// with async-signal-safe calls only. A hang-up exits with status 1, the others end the process
-// by the signal's default action. A stop from outside (SIGTSTP) gives the terminal back and
-// stops; a continue or a resize is only noted and reported through a self-pipe, and the main
+// Every signal whose default action ends the process (SIGTERM, SIGINT, SIGQUIT, SIGHUP, the
+// unexpected ones such as SIGUSR1, SIGALRM or SIGXCPU, the real-time signals) and crashes
+// (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) give the terminal back before the process ends:
+// the original terminal modes and a precomputed leave sequence (cursor, attributes, keypad,
+// alternate screen), written with async-signal-safe calls only and without waiting more than a
+// moment for a terminal that takes no output. A hang-up exits with status 1, the others end the
+// process by the signal's default action; those ignored when the program starts (but crashes)
+// stay ignored. A stop from outside (SIGTSTP) gives the terminal back and stops; once it goes
+// on, or at once when the stop could not happen, the main loop is told to take the terminal
+// again. A continue or a resize is only noted and reported through a self-pipe, and the main
 // loop does the terminal work. SIGPIPE is ignored.
 //
 // One guard exists at a time; it installs its handlers when constructed.
 class SignalGuard {
 public:
-  SignalGuard(int ttyFd, const std::string& leaveSequence, const termios& shellModes);
+  SignalGuard(int ttyFd, std::string leaveSequence, const termios& shellModes);
   ~SignalGuard();
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
@@ -31,7 +35,7 @@ public:
 
   struct Events {
     bool resized = false;
-    bool resumed = false;  // continued after a stop: the terminal needs program mode again
+    bool resumed = false;  // back from a stop: the terminal needs program mode again
   };
   Events takeEvents();
   // The main loop has put the terminal back in program mode after a stop.
@@ -43,6 +47,7 @@ public:
   void uninstall(const std::function<void()>& giveBackTerminal);
 
 private:
+  std::string leave_;  // the leave sequence, whatever its length, for the handlers
   int wakeRead_ = -1;
   bool installed_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -11,18 +10,22 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
+#include "console/OutsideText.h"
 #include "terminal/ColorMapping.h"
 #include "terminal/Cp437.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/SignalGuard.h"
 #include "terminal/TerminfoString.h"
+#include "terminal/Typeahead.h"
 
 namespace qm {
 namespace {
@@ -59,6 +62,11 @@ constexpr int kBlockShape = 1;
 constexpr std::size_t kReadSize = 4096;
 constexpr std::uint8_t kFullBlock = 219;
 
+// The largest screen ncurses is asked to set up from the environment's LINES and COLUMNS: its
+// coordinates are short integers, and it keeps several copies of every cell.
+constexpr long kMaxScreenSide = 32767;
+constexpr long kMaxScreenCells = 1'000'000;
+
 std::string capability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
@@ -66,12 +74,53 @@ std::string capability(const char* name) {
 }
 
 bool localeIsUtf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
+  return localeEncoding() == TextEncoding::utf8;
+}
+
+// Text from outside, as it may go into a message.
+std::string outside(std::string_view text) {
+  return escapeControls(text, localeEncoding());
 }
 
 std::string errorText(int error) {
-  return std::strerror(error);
+  return outside(std::strerror(error));
+}
+
+// A number in the environment as ncurses reads it (any base strtol knows, nothing after it), or
+// none; ncurses uses it when it is above 0.
+std::optional<long> environmentNumber(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 0);
+  if (end == text || *end != '\0' || errno != 0 || value <= 0 || value > INT_MAX) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// LINES and COLUMNS in the environment override the terminal's own size. What ncurses cannot
+// set up fails it or exhausts the memory, so too large a size is refused here, saying so.
+bool environmentSizeUsable(int fd, std::string& why) {
+  const std::optional<long> lines = environmentNumber("LINES");
+  const std::optional<long> columns = environmentNumber("COLUMNS");
+  if (!lines && !columns) return true;
+  winsize size{};
+  ::ioctl(fd, TIOCGWINSZ, &size);
+  const long rows = lines.value_or(size.ws_row);
+  const long cols = columns.value_or(size.ws_col);
+  if (rows <= kMaxScreenSide && cols <= kMaxScreenSide && rows * cols <= kMaxScreenCells) {
+    return true;
+  }
+  std::string given;
+  if (lines) given = "LINES=" + std::to_string(*lines);
+  if (columns) given += (given.empty() ? "COLUMNS=" : " and COLUMNS=") + std::to_string(*columns);
+  why = "the screen size that " + given + " in the environment give" +
+        (lines && columns ? "" : "s") + ", " + std::to_string(rows) + " rows by " +
+        std::to_string(cols) + " columns, is too large (at most " +
+        std::to_string(kMaxScreenCells) + " cells); unset them or give the terminal's real size";
+  return false;
 }
 
 int millisecondsUntil(Clock::time_point deadline) {
@@ -114,6 +163,7 @@ struct CursesTerminal::Impl {
   };
 
   bool start(std::string& why);
+  bool openScreen(const std::string& shownType, std::string& why);
   void setUpModes();
   void setUpColors();
   void setUpGlyphs(bool utf8);
@@ -144,6 +194,9 @@ struct CursesTerminal::Impl {
   FILE* file = nullptr;
   SCREEN* screen = nullptr;
   termios shellModes{};
+  // Bytes still to be read that were typed before the program had the terminal, under the
+  // shell's input translation.
+  std::size_t typedAhead = 0;
   std::optional<SignalGuard> guard;
   KeyDecoder decoder{KeyDecoder::Charset::utf8};
   ColorDepth depth = ColorDepth::none;
@@ -179,18 +232,21 @@ bool CursesTerminal::Impl::start(std::string& why) {
     why = "the terminal type is unknown: TERM is not set";
     return false;
   }
+  const std::string shownType = "\"" + outside(type) + "\"";
+  if (!environmentSizeUsable(fd, why)) return false;
   file = ::fdopen(fd, "r+");
   if (file == nullptr) {
     why = "cannot use /dev/tty (" + errorText(errno) + ")";
     return false;
   }
-  screen = newterm(nullptr, file, file);
-  if (screen == nullptr) {
-    why = std::string("cannot use terminal type \"") + type + "\": no usable terminfo entry for it";
+  // Before newterm, which turns the translation off itself without telling what came before.
+  typedAhead = endInputTranslation(fd, shellModes);
+  if (!openScreen(shownType, why)) {
+    ::tcsetattr(fd, TCSANOW, &shellModes);
     return false;
   }
   if (capability("cup").empty()) {
-    why = std::string("terminal type \"") + type + "\" cannot place the cursor";
+    why = "terminal type " + shownType + " cannot place the cursor";
     return false;
   }
 
@@ -204,6 +260,26 @@ bool CursesTerminal::Impl::start(std::string& why) {
   guard.emplace(fd, leaveSequence(), shellModes);
   redrawAll();
   return true;
+}
+
+// newterm on a screen structure of the program's own, so that a failed one can be freed: newterm
+// keeps none it could not set up.
+bool CursesTerminal::Impl::openScreen(const std::string& shownType, std::string& why) {
+  SCREEN* fresh = new_prescr();
+  if (fresh != nullptr) screen = newterm_sp(fresh, nullptr, file, file);
+  if (screen != nullptr) return true;
+  // With no terminfo entry loaded, no capability name is known at all.
+  const bool entryLoaded = fresh != nullptr && tigetstr("cup") != reinterpret_cast<char*>(-1);
+  if (fresh != nullptr) delscreen(fresh);
+  if (entryLoaded) {
+    winsize size{};
+    ::ioctl(fd, TIOCGWINSZ, &size);
+    why = "cannot set up a screen of " + std::to_string(size.ws_row) + " rows by " +
+          std::to_string(size.ws_col) + " columns for terminal type " + shownType;
+  } else {
+    why = "cannot use terminal type " + shownType + ": no usable terminfo entry for it";
+  }
+  return false;
 }
 
 void CursesTerminal::Impl::setUpModes() {
@@ -455,6 +531,9 @@ std::size_t CursesTerminal::Impl::readInput() {
   char buffer[kReadSize];
   const ssize_t count = ::read(fd, buffer, sizeof buffer);
   if (count > 0) {
+    const std::size_t translated = std::min(typedAhead, static_cast<std::size_t>(count));
+    undoInputTranslation(std::span(buffer, translated), shellModes.c_iflag);
+    typedAhead -= translated;
     decoder.feed(std::string_view(buffer, static_cast<std::size_t>(count)), Clock::now());
     return static_cast<std::size_t>(count);
   }
@@ -565,6 +644,7 @@ void CursesTerminal::discardTypeahead() {
   Impl& impl = *impl_;
   if (impl.restored) return;
   ::tcflush(impl.fd, TCIFLUSH);
+  impl.typedAhead = 0;
   impl.decoder.clear();
 }
 

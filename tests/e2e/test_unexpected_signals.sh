@@ -9,7 +9,7 @@
 # Arguments: the quarrymark binary, a work directory.
 
 # The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317
+# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"

@@ -1,0 +1,48 @@
+#include "console/OutsideText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+TEST(EscapeControls, LeavesNoByteThatCanStartASequenceOrMoveTheCursor) {
+  struct Case {
+    std::string text;
+    std::string utf8;
+    std::string singleByte;
+  };
+  const std::vector<Case> cases = {
+      {"xterm-256color", "xterm-256color", "xterm-256color"},
+      {"\x1b]0;PWNED\x07", "\\x1B]0;PWNED\\x07", "\\x1B]0;PWNED\\x07"},
+      {"a\tb\r\nc\x7f", "a\\x09b\\x0D\\x0Ac\\x7F", "a\\x09b\\x0D\\x0Ac\\x7F"},
+      {std::string("nul\0", 4), "nul\\x00", "nul\\x00"},
+      {"C:\\new", "C:\\\\new", "C:\\\\new"},
+      // 8-bit CSI alone, and as a UTF-8 character
+      {"\x9b"
+       "2J",
+       "\\x9B2J", "\\x9B2J"},
+      {"\xc2\x9b"
+       "2J",
+       "\\xC2\\x9B2J", "\xc2\\x9B2J"},
+      // Characters: é in UTF-8 (its second byte is no control in Latin-1 either), a block, an
+      // emoji; é in Latin-1
+      {"caf\xc3\xa9 \xe2\x96\x88 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x96\x88 \xf0\x9f\x98\x80",
+       "caf\xc3\xa9 \xe2\\x96\\x88 \xf0\\x9F\\x98\\x80"},
+      {"caf\xe9", "caf\\xE9", "caf\xe9"},
+      // No characters in UTF-8: overlong, a surrogate, beyond U+10FFFF, cut off at the end
+      {"\xc0\x80|\xe0\x80\x80|\xed\xa0\x80|\xf4\x90\x80\x80|\xe2\x96",
+       "\\xC0\\x80|\\xE0\\x80\\x80|\\xED\\xA0\\x80|\\xF4\\x90\\x80\\x80|\\xE2\\x96",
+       "\xc0\\x80|\xe0\\x80\\x80|\xed\xa0\\x80|\xf4\\x90\\x80\\x80|\xe2\\x96"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(escapeControls(c.text, TextEncoding::utf8), c.utf8);
+    EXPECT_EQ(escapeControls(c.text, TextEncoding::singleByte), c.singleByte);
+  }
+}
+
+}  // namespace
+}  // namespace qm

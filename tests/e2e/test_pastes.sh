@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Strings and pastes the terminal sends, in tmux. In the line editor, a sixel image (DCS Esc P q),
+# an SOS string (Esc X), a mouse report with coordinates in UTF-8 (mode 1005) and an 8-bit CSI,
+# each sent whole between A and B, leave the line "AB"; Esc X alone stays Alt-X, which beeps.
+# A paste into a listing that runs on does not grow the program's memory beyond a bounded queue of
+# keys (E2E_PASTE_BYTES, 1,000,000 by default).
+# Arguments: the quarrymark binary, a work directory.
+
+# The checks are functions that e2e_check calls.
+# shellcheck disable=SC2317,SC2119
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_init "$@"
+
+MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
+PROMPT="Input filename to search for: ? "
+PASTE_BYTES=${E2E_PASTE_BYTES:-1000000}
+# How much more the program may take at its peak after the paste than before it, in KiB.
+PASTE_GROWTH_LIMIT=4096
+
+# Each sent as hex bytes between A and B, in one write.
+STRINGS=(
+  "sixel image, Esc P q ... ST|1b 50 71 23 30 3b 32 3b 30 3b 30 3b 30 23 30 7e 7e 40 40 2d 1b 5c"
+  "DCS with a letter, ended by BEL|1b 50 7a 68 69 07"
+  "SOS, Esc X ... ST|1b 58 68 69 64 64 65 6e 20 74 65 78 74 1b 5c"
+  "mouse press at column and row 200, mode 1005|1b 5b 4d 20 c3 a8 c3 a8"
+  "mouse release with a UTF-8 button byte|1b 5b 4d c2 80 21 21"
+  "8-bit CSI 2 J|9b 32 4a"
+  "8-bit CSI ? 25 l|9b 3f 32 35 6c"
+)
+
+send_hex() {
+  # shellcheck disable=SC2086  # the bytes are separate words
+  e2e_tmux send-keys -t e2e -H $1
+}
+
+start_at_prompt() {
+  e2e_open_pane 80 25 || return 1
+  e2e_record_output
+  "$MAKE_CALLERS" --records 30 --out "$E2E_DIR/CALLERS" || { e2e_fail "make_callers failed"; return 1; }
+  e2e_shell "$E2E_RUN"
+  e2e_wait_title_screen || return 1
+  e2e_keys 1
+  e2e_wait_text 21 4 "$PROMPT"
+}
+
+# The line being edited, from row 21, column 36, through row 24, is TEXT and blanks.
+line_is() {
+  local text=$1 cells rest
+  cells="${E2E_ROWS[21]:35}${E2E_ROWS[22]}${E2E_ROWS[23]}${E2E_ROWS[24]}"
+  rest=${cells:${#text}}
+  [[ ${cells:0:${#text}} == "$text" && -z ${rest// /} ]]
+}
+
+wait_line() {
+  e2e_poll "$E2E_TIMEOUT" line_is "$1" && return 0
+  e2e_fail "the line is not '$1'"
+  e2e_dump_screen
+  return 1
+}
+
+# Esc erases the line; the next bytes go only once it has been taken as the Esc key.
+erase_line() {
+  e2e_keys Escape
+  wait_line ""
+}
+
+check_strings_in_line_editor() {
+  start_at_prompt || return 1
+  local entry
+  for entry in "${STRINGS[@]}"; do
+    send_hex "41 ${entry#*|} 42"
+    wait_line AB || e2e_fail "'${entry%%|*}' between A and B"
+    erase_line || return 1
+  done
+  ((E2E_CHECK_FAILED == 0))
+}
+
+check_alt_x_alone() {
+  start_at_prompt || return 1
+  local bells
+  bells=$(e2e_bell_count)
+  send_hex "41 1b 58"
+  e2e_wait_bells $((bells + 1)) || return 1
+  if ! e2e_capture || ! line_is A; then
+    e2e_fail "Esc X typed more than a bell"
+    e2e_dump_screen
+    return 1
+  fi
+  send_hex 42
+  wait_line AB
+}
+
+# KiB of the program's peak resident set.
+peak_kib() {
+  local line
+  line=$(grep '^VmHWM:' "/proc/$E2E_PID/status") || return 1
+  read -r _ kib _ <<<"$line"
+  echo "$kib"
+}
+
+# Bytes the tmux server has written. With no client attached, nearly all of them go to the panes
+# it types into; a paste has reached the pane's terminal once they have grown by its size.
+server_written() {
+  local line
+  line=$(grep '^wchar:' "/proc/$TMUX_SERVER/io") && echo "${line#wchar: }"
+}
+
+server_wrote() {
+  (($(server_written) - WRITTEN_BEFORE >= $1))
+}
+
+# A paste into the listing of 2^34 blank records, which keeps the program busy for hours: it takes
+# in all it is sent but reads no key until the listing ends.
+check_paste_into_listing() {
+  e2e_open_pane 80 25 || return 1
+  truncate -s 1T "$E2E_DIR/CALLERS" || return 1
+  head -c "$PASTE_BYTES" /dev/zero | tr '\0' x >"$E2E_DIR/paste.bin" || return 1
+  e2e_shell "$E2E_RUN"
+  e2e_wait_title_screen || return 1
+  e2e_find_program || return 1
+  TMUX_SERVER=$(e2e_tmux display-message -p '#{pid}') || return 1
+  e2e_keys 1
+  e2e_wait_text 21 4 "$PROMPT" || return 1
+  e2e_type NOWHERE.ZIP
+  e2e_keys Enter
+  e2e_wait_match '^ [0-9]{11} *$' || return 1
+  local before after
+  before=$(peak_kib) || return 1
+  WRITTEN_BEFORE=$(server_written) || return 1
+  e2e_tmux load-buffer -b paste "$E2E_DIR/paste.bin" &&
+    e2e_tmux paste-buffer -t e2e -b paste -d -r || return 1
+  e2e_poll "$E2E_TIMEOUT" server_wrote "$PASTE_BYTES" ||
+    { e2e_fail "the paste did not reach the terminal"; return 1; }
+  after=$(peak_kib) || return 1
+  echo "     (peak resident set ${before} KiB before a paste of $PASTE_BYTES bytes, ${after} KiB after)"
+  ((after - before < PASTE_GROWTH_LIMIT)) ||
+    e2e_fail "the paste took $((after - before)) KiB, more than $PASTE_GROWTH_LIMIT"
+  kill -TERM "$E2E_PID"
+  e2e_wait_exit || return 1
+  [[ $E2E_EXIT == 143 ]] || e2e_fail "exit status $E2E_EXIT after TERM, expected 143"
+  ((E2E_CHECK_FAILED == 0))
+}
+
+[[ -x $MAKE_CALLERS ]] || { echo "e2e $E2E_NAME: no generator at $MAKE_CALLERS" >&2; exit 2; }
+
+e2e_check "strings, mode-1005 mouse reports and 8-bit CSI between A and B: the line is AB" \
+  check_strings_in_line_editor
+e2e_check "Esc X alone is Alt-X: a bell, nothing typed" check_alt_x_alone
+e2e_check "a paste of $PASTE_BYTES bytes into a listing: the memory stays within bounds" \
+  check_paste_into_listing
+e2e_finish

@@ -157,6 +157,8 @@ check_stalled_terminal() {
   if [[ $state == listing ]]; then start_listing || return 1; fi
   e2e_find_program || return 1
   terminal_output off || { e2e_fail "cannot stop the terminal's output"; return 1; }
+  local sent_at
+  sent_at=$(e2e_now_ms)
   kill -TERM "$E2E_PID"
   if ! e2e_poll "$E2E_TIMEOUT" process_ended "$E2E_PID"; then
     e2e_fail "the program did not end while its terminal took no output"
@@ -164,6 +166,7 @@ check_stalled_terminal() {
     terminal_output on
     return 1
   fi
+  echo "     (ended within $(($(e2e_now_ms) - sent_at)) ms of the TERM)"
   terminal_output on || return 1
   e2e_wait_exit || return 1
   [[ $E2E_EXIT == 143 ]] || e2e_fail "exit status $E2E_EXIT, expected 143"

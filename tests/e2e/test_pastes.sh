@@ -6,14 +6,10 @@
 # keys (E2E_PASTE_BYTES, 1,000,000 by default).
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
-PROMPT="Input filename to search for: ? "
 PASTE_BYTES=${E2E_PASTE_BYTES:-1000000}
 # How much more the program may take at its peak after the paste than before it, in KiB.
 PASTE_GROWTH_LIMIT=4096
@@ -37,11 +33,9 @@ send_hex() {
 start_at_prompt() {
   e2e_open_pane 80 25 || return 1
   e2e_record_output
-  "$MAKE_CALLERS" --records 30 --out "$E2E_DIR/CALLERS" || { e2e_fail "make_callers failed"; return 1; }
-  e2e_shell "$E2E_RUN"
-  e2e_wait_title_screen || return 1
-  e2e_keys 1
-  e2e_wait_text 21 4 "$PROMPT"
+  e2e_make_log "$E2E_DIR/CALLERS" --records 30 || return 1
+  e2e_start_program || return 1
+  e2e_open_prompt
 }
 
 # The line being edited, from row 21, column 36, through row 24, is TEXT and blanks.
@@ -116,21 +110,17 @@ check_paste_into_listing() {
   e2e_open_pane 80 25 || return 1
   truncate -s 1T "$E2E_DIR/CALLERS" || return 1
   head -c "$PASTE_BYTES" /dev/zero | tr '\0' x >"$E2E_DIR/paste.bin" || return 1
-  e2e_shell "$E2E_RUN"
-  e2e_wait_title_screen || return 1
+  e2e_start_program || return 1
   e2e_find_program || return 1
   TMUX_SERVER=$(e2e_tmux display-message -p '#{pid}') || return 1
-  e2e_keys 1
-  e2e_wait_text 21 4 "$PROMPT" || return 1
-  e2e_type NOWHERE.ZIP
-  e2e_keys Enter
+  e2e_search_for NOWHERE.ZIP || return 1
   e2e_wait_match '^ [0-9]{11} *$' || return 1
   local before after
   before=$(peak_kib) || return 1
   WRITTEN_BEFORE=$(server_written) || return 1
   e2e_tmux load-buffer -b paste "$E2E_DIR/paste.bin" &&
     e2e_tmux paste-buffer -t e2e -b paste -d -r || return 1
-  e2e_poll "$E2E_TIMEOUT" server_wrote "$PASTE_BYTES" ||
+  e2e_until "$E2E_TIMEOUT" server_wrote "$PASTE_BYTES" ||
     { e2e_fail "the paste did not reach the terminal"; return 1; }
   after=$(peak_kib) || return 1
   echo "     (peak resident set ${before} KiB before a paste of $PASTE_BYTES bytes, ${after} KiB after)"
@@ -141,8 +131,6 @@ check_paste_into_listing() {
   [[ $E2E_EXIT == 143 ]] || e2e_fail "exit status $E2E_EXIT after TERM, expected 143"
   ((E2E_CHECK_FAILED == 0))
 }
-
-[[ -x $MAKE_CALLERS ]] || { echo "e2e $E2E_NAME: no generator at $MAKE_CALLERS" >&2; exit 2; }
 
 e2e_check "strings, mode-1005 mouse reports and 8-bit CSI between A and B: the line is AB" \
   check_strings_in_line_editor

@@ -7,23 +7,19 @@
 # report of the sanitizers behind.
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
 NEEDLE=ALPHA.ZIP
 NEEDLE_AT=20
-PROMPT="Input filename to search for: ? "
 
 # A pane whose shell runs the program once ./go exists: whatever is typed until then waits in
 # the terminal driver's queue, under the shell's modes.
 start_held_back() {
   e2e_open_pane 80 25 || return 1
-  "$MAKE_CALLERS" --records 30 --needle "$NEEDLE" --needle-at "$NEEDLE_AT" \
-    --out "$E2E_DIR/CALLERS" || { e2e_fail "make_callers failed"; return 1; }
+  e2e_make_log "$E2E_DIR/CALLERS" --records 30 --needle "$NEEDLE" --needle-at "$NEEDLE_AT" ||
+    return 1
   e2e_shell 'until [ -e go ]; do sleep 0.05; done; ./quarrymark; echo "EXIT=$?"'
   # Waiting for the loop: the shell has given the terminal to it, in the shell's modes.
   e2e_find_program
@@ -50,10 +46,7 @@ cursor_is_at() {
 search_stops_at_needle() {
   e2e_wait_match "^ $NEEDLE_AT    .*$NEEDLE" || return 1
   e2e_keys Escape
-  e2e_wait_title_screen || return 1
-  e2e_keys 3
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3, expected 0"
+  e2e_wait_title_screen && e2e_quit
 }
 
 check_enter_typed_ahead() {
@@ -67,7 +60,7 @@ check_name_begun_ahead() {
   start_held_back || return 1
   type_ahead "1${NEEDLE:0:3}" || return 1
   touch "$E2E_DIR/go"
-  e2e_wait_text 21 4 "$PROMPT${NEEDLE:0:3}" || return 1
+  e2e_wait_text 21 4 "$E2E_PROMPT${NEEDLE:0:3}" || return 1
   e2e_type "${NEEDLE:3}"
   e2e_keys Enter
   search_stops_at_needle
@@ -99,8 +92,6 @@ EOF
     e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" | tr '\n' ' ')"
   ((E2E_CHECK_FAILED == 0))
 }
-
-[[ -x $MAKE_CALLERS ]] || { echo "e2e $E2E_NAME: no generator at $MAKE_CALLERS" >&2; exit 2; }
 
 e2e_check "1$NEEDLE and Enter typed before the start: the search runs and stops at it" \
   check_enter_typed_ahead

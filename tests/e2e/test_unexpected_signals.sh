@@ -8,71 +8,52 @@
 # terminfo entry with a long sgr0 still gets its whole leave sequence on a TERM.
 # Arguments: the quarrymark binary, a work directory.
 
-# The checks are functions that e2e_check calls.
-# shellcheck disable=SC2317,SC2119
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
-# The terminal modes tmux keeps for the pane, besides the screen itself.
-PANE_MODES='alternate #{alternate_on}, cursor #{cursor_flag}, keypad #{keypad_flag}, cursor keys #{keypad_cursor_flag}, insert #{insert_flag}, scroll region #{scroll_region_upper}-#{scroll_region_lower}'
 # A row of the listing of a sparse log of 1 TiB (2^34 blank records): its number alone.
 LISTING_ROW='^ [0-9]{11} *$'
 
-pane_modes() {
-  e2e_pane_info "$PANE_MODES"
-}
-
-# A pane whose shell keeps `stty -a` and the pane's modes from before; then, under a plain sh
-# (an interactive shell would put the terminal modes back itself), the program with LIMIT (a
-# shell command) in force and PREFIX (variables, or exec) before it. Its status goes to ./status
-# as soon as it ends, then `stty -a` to ./stty.after, then the line EXIT=status to the terminal;
-# then THEN, a last command.
-start_program() {
-  local limit=${1-} prefix=${2-} then=${3-}
-  e2e_open_pane 80 25 || return 1
-  cat >"$E2E_DIR/run.sh" <<EOF || return 1
+# The script the pane's shell runs (see e2e_start_over_shell_screen): under a plain sh (an
+# interactive shell would put the terminal modes back itself), the program with RUN_LIMIT (a
+# shell command: a limit, variables) in force and no core files. Its status goes to ./status as soon as it ends, then
+# `stty -a` to ./stty.after, then the line EXIT=status to the terminal; then RUN_THEN.
+RUN_LIMIT=''
+RUN_THEN=''
+write_run_script() {
+  cat >"$E2E_DIR/run.sh" <<EOF
 ulimit -c 0
-$limit
+$RUN_LIMIT
 ./quarrymark
 echo \$? >status
 stty -a >stty.after
 echo "EXIT=\$(cat status)"
-$then
+$RUN_THEN
 EOF
-  e2e_shell 'stty -a >stty.before; clear'
-  e2e_wait_text 1 1 '$ ' || return 1
-  MODES_BEFORE=$(pane_modes)
-  e2e_shell "${prefix}sh run.sh"
-  e2e_wait_text 14 26 " 3. quit                "
+}
+
+# Runs run.sh, with PREFIX (exec) before it, over a shell screen of its own.
+start_program() {
+  e2e_start_over_shell_screen "${1-}sh run.sh" write_run_script
 }
 
 # From the title screen into a listing that outlasts any test: a search through 2^34 blank
 # records for a name none holds.
 start_listing() {
   truncate -s 1T "$E2E_DIR/CALLERS" || return 1
-  e2e_keys 1
-  e2e_wait_text 21 4 "Input filename to search for: ? " || return 1
-  e2e_type NOWHERE.ZIP
-  e2e_keys Enter
+  e2e_search_for NOWHERE.ZIP || return 1
   e2e_wait_match "$LISTING_ROW"
 }
 
-expect_modes_back() {
+expect_terminal_modes_back() {
   cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
     e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" | tr '\n' ' ')"
 }
 
-# The program ended with STATUS, and the terminal is as it was before it.
-expect_given_back() {
-  local status=$1 modes
+expect_exit() {
   e2e_wait_exit || return 1
-  [[ $E2E_EXIT == "$status" ]] || e2e_fail "exit status $E2E_EXIT, expected $status"
-  expect_modes_back
-  modes=$(pane_modes)
-  [[ $modes == "$MODES_BEFORE" ]] || e2e_fail "the pane's modes are '$modes', were '$MODES_BEFORE'"
-  ((E2E_CHECK_FAILED == 0)) || e2e_dump_screen
-  ((E2E_CHECK_FAILED == 0))
+  [[ $E2E_EXIT == "$1" ]] || e2e_fail "exit status $E2E_EXIT, expected $1"
 }
 
 check_signal() {
@@ -81,34 +62,42 @@ check_signal() {
   start_program || return 1
   e2e_find_program || return 1
   kill -s "$signal" "$E2E_PID" || { e2e_fail "kill -s $signal $E2E_PID failed"; return 1; }
-  expect_given_back $((128 + number))
+  expect_exit $((128 + number)) && e2e_expect_shell_back
 }
 
 check_cpu_limit() {
-  start_program 'ulimit -S -t 1' || return 1
+  RUN_LIMIT='ulimit -S -t 1'
+  start_program || return 1
+  RUN_LIMIT=''
   start_listing || return 1
-  expect_given_back $((128 + $(kill -l XCPU)))
+  expect_exit $((128 + $(kill -l XCPU)))
+  e2e_expect_shell_back
 }
 
 # run.sh in place of the pane's shell: no process of the program's group has a parent in the
 # session outside the group, so the kernel discards a stop. A cat keeps the pane afterwards.
 check_stop_without_job_control() {
-  start_program '' 'exec ' 'exec cat >/dev/null' || return 1
+  RUN_THEN='exec cat >/dev/null'
+  start_program 'exec ' || return 1
+  RUN_THEN=''
   find_child_program || return 1
   e2e_record_output
   kill -TSTP "$E2E_PID"
-  e2e_poll "$E2E_TIMEOUT" output_holds $'\e[?1049l' ||
+  e2e_until "$E2E_TIMEOUT" output_holds $'\e[?1049l' ||
     { e2e_fail "the program did not give the terminal back at the stop"; return 1; }
-  e2e_poll "$E2E_TIMEOUT" program_mode_is_back ||
-    { e2e_fail "the program did not take the terminal again: '$(pane_modes)'"; e2e_dump_screen; return 1; }
+  e2e_until "$E2E_TIMEOUT" alternate_screen_on ||
+    { e2e_fail "the program did not take the terminal again: '$(e2e_pane_modes)'"; return 1; }
   e2e_wait_title_screen || return 1
   local modes
   modes=$(stty -F "$(e2e_pane_info pane_tty)" -a) || return 1
   modes=" ${modes//$'\n'/ } "
   [[ $modes == *" -icanon "* && $modes == *" -echo "* ]] ||
     e2e_fail "the terminal is not in the program's modes: $modes"
-  e2e_keys 3
-  expect_given_back 0
+  e2e_quit 3 || return 1
+  expect_terminal_modes_back
+  [[ $(e2e_pane_modes) == "$E2E_MODES_BEFORE" ]] ||
+    e2e_fail "the pane's modes are '$(e2e_pane_modes)', were '$E2E_MODES_BEFORE'"
+  ((E2E_CHECK_FAILED == 0))
 }
 
 # Sets E2E_PID to the program that the pane's own process runs.
@@ -130,8 +119,8 @@ output_holds() {
   grep -qF -- "$1" "$E2E_DIR/pane.raw"
 }
 
-program_mode_is_back() {
-  [[ $(e2e_pane_info alternate_on) == 1 ]] && e2e_text_is_at 14 26 " 3. quit                "
+alternate_screen_on() {
+  [[ $(e2e_pane_info alternate_on) == 1 ]]
 }
 
 # Stops or restarts the output of the pane's terminal, as a terminal's flow control does.
@@ -160,7 +149,7 @@ check_stalled_terminal() {
   local sent_at
   sent_at=$(e2e_now_ms)
   kill -TERM "$E2E_PID"
-  if ! e2e_poll "$E2E_TIMEOUT" process_ended "$E2E_PID"; then
+  if ! e2e_until "$E2E_TIMEOUT" process_ended "$E2E_PID"; then
     e2e_fail "the program did not end while its terminal took no output"
     kill -KILL "$E2E_PID" 2>/dev/null
     terminal_output on
@@ -168,28 +157,29 @@ check_stalled_terminal() {
   fi
   echo "     (ended within $(($(e2e_now_ms) - sent_at)) ms of the TERM)"
   terminal_output on || return 1
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 143 ]] || e2e_fail "exit status $E2E_EXIT, expected 143"
-  expect_modes_back
+  expect_exit 143
+  expect_terminal_modes_back
   ((E2E_CHECK_FAILED == 0))
 }
 
 # A terminfo entry of the pane's terminal whose sgr0 is 700 bytes long: the leave sequence is
 # well over 512 bytes.
 make_long_sgr0_entry() {
-  local source=$E2E_WORK/long-sgr0.ti sgr0
+  local entry=$E2E_WORK/long-sgr0.ti sgr0
   sgr0=$(printf '\\E(B\\E[m%.0s' {1..100})
   printf 'qm-long-sgr0|%s with an sgr0 of 700 bytes,\n\tsgr0=%s,\n\tuse=%s,\n' \
-    "$E2E_TERM" "$sgr0" "$E2E_TERM" >"$source"
-  tic -x -o "$E2E_WORK/terminfo" "$source"
+    "$E2E_TERM" "$sgr0" "$E2E_TERM" >"$entry"
+  tic -x -o "$E2E_WORK/terminfo" "$entry"
 }
 
 check_long_leave_sequence() {
   make_long_sgr0_entry || { e2e_fail "tic cannot make the entry"; return 1; }
-  start_program '' "TERMINFO=$E2E_WORK/terminfo TERM=qm-long-sgr0 " || return 1
+  RUN_LIMIT="export TERMINFO=$E2E_WORK/terminfo TERM=qm-long-sgr0"
+  start_program || return 1
+  RUN_LIMIT=''
   e2e_find_program || return 1
   kill -TERM "$E2E_PID"
-  expect_given_back 143
+  expect_exit 143 && e2e_expect_shell_back
 }
 
 for signal in USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PWR IO STKFLT SYS TRAP RTMIN RTMIN+5 RTMAX; do

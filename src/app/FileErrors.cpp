@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include "console/Failure.h"
-
 namespace qm {
 namespace {
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/FailurePath.h"
+#include "app/FileErrors.h"
 #include "app/MainMenu.h"
 #include "console/Failure.h"
 

@@ -5,6 +5,7 @@
 
 #include "AppHarness.h"
 #include "app/FailurePath.h"
+#include "app/FileErrors.h"
 #include "app/RecordLine.h"
 #include "app/RecordMatcher.h"
 #include "console/Attribute.h"

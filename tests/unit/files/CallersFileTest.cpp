@@ -12,6 +12,7 @@
 
 #include "CallerRecords.h"
 #include "FakeFileSystem.h"
+#include "app/FileErrors.h"
 #include "console/Failure.h"
 
 namespace qm {

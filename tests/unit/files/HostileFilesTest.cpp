@@ -7,6 +7,7 @@
 #include "CallerRecords.h"
 #include "FakeFileSystem.h"
 #include "app/CallersFile.h"
+#include "app/FileErrors.h"
 #include "console/Failure.h"
 
 namespace qm {

@@ -16,6 +16,7 @@
 
 #include "CallerRecords.h"
 #include "app/CallersFile.h"
+#include "app/FileErrors.h"
 #include "app/PosixFileSystem.h"
 #include "console/Failure.h"
 

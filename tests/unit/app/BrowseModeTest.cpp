@@ -13,7 +13,7 @@ const KeyValue kEscape(1, key::kEscape);
 // then leaves and quits.
 std::vector<Screen> browse(const std::string& log, const std::vector<KeyValue>& keys) {
   AppHarness app;
-  app.files.setCallers(log);
+  app.files.callers().bytes = log;
   app.terminal.type({"2", " "});
   for (const KeyValue& key : keys) {
     app.terminal.type(key);
@@ -44,7 +44,7 @@ std::vector<int> descending(int from, int to) {
 
 TEST(BrowseMode, HelpScreenThenABlankScreenUntilTheFirstCommand) {
   AppHarness app;
-  app.files.setCallers(numberedLog(5));
+  app.files.callers().bytes = callerLog(5);
   app.terminal.type("2");
   app.terminal.look();
   app.terminal.type(" ");
@@ -87,7 +87,7 @@ class FirstKeyTest : public ::testing::TestWithParam<FirstKeyCase> {};
 
 TEST_P(FirstKeyTest, ShowsItsPage) {
   const FirstKeyCase& c = GetParam();
-  const auto waits = browse(numberedLog(50), {extendedKey(c.scanCode)});
+  const auto waits = browse(callerLog(50), {extendedKey(c.scanCode)});
   EXPECT_EQ(pageNumbers(waits.at(0)), descending(c.top, c.bottom));
 }
 
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FirstKeyTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BrowseMode, RecordsPastTheEndShowAsNumberedBlankLines) {
-  const std::string log = numberedLog(50);
+  const std::string log = callerLog(50);
   const Screen page = browse(log, {extendedKey(scan::kDown)}).at(0);
   EXPECT_EQ(rowText(page, 1, 1, 80),
             recordLineText(72, std::string(64, '\0')) + std::string(10, ' '));
@@ -121,7 +121,7 @@ TEST(BrowseMode, PagesMoveAndStopAtTheEnds) {
                                       extendedKey(scan::kEnd),
                                       extendedKey(scan::kPageDown),
                                       extendedKey(scan::kDown)};
-  const auto waits = browse(numberedLog(100), keys);
+  const auto waits = browse(callerLog(100), keys);
   const std::vector<std::vector<int>> pages = {
       descending(100, 78),  // Home
       descending(100, 78),  // PgUp on the top page: the same page
@@ -140,8 +140,8 @@ TEST(BrowseMode, PagesMoveAndStopAtTheEnds) {
 }
 
 TEST(BrowseMode, TenRecordLog) {
-  const auto waits = browse(numberedLog(10), {extendedKey(scan::kHome), extendedKey(scan::kEnd),
-                                              extendedKey(scan::kPageDown)});
+  const auto waits = browse(callerLog(10), {extendedKey(scan::kHome), extendedKey(scan::kEnd),
+                                            extendedKey(scan::kPageDown)});
   EXPECT_EQ(pageNumbers(waits.at(0)), descending(10, 1));
   for (int row = 11; row <= kScreenRows; ++row)
     EXPECT_EQ(trimmedRow(waits.at(0), row), "");
@@ -161,7 +161,7 @@ TEST(BrowseMode, EmptyLog) {
 
 TEST(BrowseMode, KeysThatAreNoCommandBeepAndLeaveThePage) {
   AppHarness app;
-  app.files.setCallers(numberedLog(40));
+  app.files.callers().bytes = callerLog(40);
   app.terminal.type({"2", " ", extendedKey(scan::kHome)});
   app.terminal.look();
   const std::vector<KeyValue> others = {
@@ -182,7 +182,7 @@ TEST(BrowseMode, KeysThatAreNoCommandBeepAndLeaveThePage) {
 }
 
 TEST(BrowseMode, FiveDigitNumbersShowAWholePageOneRowARecord) {
-  const std::string log = numberedLog(10030);
+  const std::string log = callerLog(10030);
   const auto waits = browse(
       log, {extendedKey(scan::kHome), extendedKey(scan::kPageDown), extendedKey(scan::kEnd)});
   ASSERT_EQ(waits.size(), 3u);
@@ -198,13 +198,13 @@ TEST(BrowseMode, FiveDigitNumbersShowAWholePageOneRowARecord) {
 }
 
 TEST(BrowseMode, EachPageShowsTheLogAsItIsAtItsKey) {
-  const std::string log = numberedLog(50);
+  const std::string log = callerLog(50);
   std::string rewritten = log;
   rewritten.replace(40 * 64, 64, record("REWRITTEN 41"));
   AppHarness app;
-  app.files.setCallers(log);
+  app.files.callers().bytes = log;
   app.terminal.type({"2", " ", extendedKey(scan::kHome)});
-  app.terminal.look([&] { app.files.setCallers(rewritten); });
+  app.terminal.look([&] { app.files.callers().bytes = rewritten; });
   app.terminal.type(extendedKey(scan::kPageUp));  // the same page again
   app.terminal.look();
   app.terminal.type({kEscape, "3"});
@@ -219,7 +219,7 @@ TEST(BrowseMode, EscapeAndQLeaveToTheMenu) {
   for (const KeyValue& leave : {kEscape, KeyValue("Q"), KeyValue("q")}) {
     SCOPED_TRACE(leave);
     AppHarness app;
-    app.files.setCallers(numberedLog(5));
+    app.files.callers().bytes = callerLog(5);
     app.terminal.type({"2", " ", extendedKey(scan::kHome), leave});
     app.terminal.look();
     app.terminal.type("3");

@@ -22,7 +22,7 @@ const std::regex kAccessErrorLine(
 
 TEST(FailurePath, FailureShowsItsMessageWaitsForAKeyAndExitsWithStatusOne) {
   AppHarness app;
-  app.files.failOpenWith(EISDIR);
+  app.files.fail(FakeFileSystem::Call::openExisting, EISDIR);
   app.terminal.type({"2", "x"});  // "x" is typed ahead and must not dismiss the message
   app.terminal.look();
   app.terminal.type("y");
@@ -45,7 +45,7 @@ TEST(FailurePath, FailureShowsItsMessageWaitsForAKeyAndExitsWithStatusOne) {
 
 TEST(FailurePath, RedirectedRunWritesTheMessageWithoutAKeyWait) {
   AppHarness app;
-  app.files.failOpenWith(EISDIR);
+  app.files.fail(FakeFileSystem::Call::openExisting, EISDIR);
   app.terminal.type("1");
   app.terminal.type(KeyValue(1, key::kEnter));
   const ProgramOutcome outcome = app.run(/*redirected=*/true);

@@ -110,7 +110,7 @@ TEST(MainMenu, EachQuitKeyLeavesAWhiteOnBlueScreenAndStatusZero) {
 
 TEST(MainMenu, ReturningFromAModeRedrawsTheTitleAndForgetsTheSearchText) {
   AppHarness app;
-  app.files.setCallers(numberedLog(3));
+  app.files.callers().bytes = callerLog(3);
   app.terminal.type("1");
   app.terminal.typeText("CALLER 00002");
   app.terminal.type(KeyValue(1, key::kEnter));

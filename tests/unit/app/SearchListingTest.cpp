@@ -206,7 +206,7 @@ bool expectSameScreen(const Screen& want, const Screen& got) {
 void expectListingAsPrintingEveryLine(const std::string& log) {
   const std::vector<Screen> want = referenceListing(log, "HIT");
   AppHarness app;
-  app.files.setCallers(log);
+  app.files.callers().bytes = log;
   app.terminal.type("1");
   app.terminal.typeText("HIT");
   app.terminal.type(KeyValue(1, key::kEnter));
@@ -271,15 +271,15 @@ TEST(SearchListing, FuzzedLogsListAsPrintingEveryLine) {
 TEST(SearchListing, ReadFailureShowsBelowTheRecordsListedBeforeIt) {
   std::mt19937 random(5);
   const std::pair<std::string, RecordNumber> cases[] = {
-      {numberedLog(3000), 1500},
-      {numberedLog(40), 20},
+      {callerLog(3000), 1500},
+      {callerLog(40), 20},
       {mixedLog(random, 6000, false), 2222},
   };
   for (const auto& [log, failing] : cases) {
     SCOPED_TRACE(testing::Message() << "record " << failing << " of " << log.size() / 64);
     const Screen want = referenceListing(log, "NO SUCH TEXT", failing).back();
     AppHarness app;
-    app.files.setCallers(log);
+    app.files.callers().bytes = log;
     const auto firstBad = static_cast<std::uint64_t>(failing - 1) * kRecordLength + 30;
     app.files.badBytes(firstBad, firstBad + 1);
     app.terminal.type("1");
@@ -320,8 +320,8 @@ public:
 // The listing prints what it holds on its way out of a loss as well; printing then meets the
 // loss again, which goes on up to the caller from the handler, never through std::terminate.
 TEST(SearchListing, TerminalLostWhileHeldLinesArePrintedLeavesTheListing) {
-  MemoryFileSystem files;
-  files.setCallers(numberedLog(5000));
+  FakeFileSystem files;
+  files.callers().bytes = callerLog(5000);
   TerminalLostInTheListing terminal;
   terminal.type("1");
   terminal.typeText("NO SUCH TEXT");

@@ -49,9 +49,8 @@ TEST(SearchMode, PromptShowsItsTextsAndReadsBehindThem) {
 
 TEST(SearchMode, StopsInYellowAtEachMatchWithTheNumberInWhite) {
   AppHarness app;
-  const std::string log =
-      numberedLog(30, {{12, "UPLOAD PKZ204G.EXE"}, {5, "DOWNLOAD PKZ204G.EXE"}});
-  app.files.setCallers(log);
+  const std::string log = callerLog(30, {{12, "UPLOAD PKZ204G.EXE"}, {5, "DOWNLOAD PKZ204G.EXE"}});
+  app.files.callers().bytes = log;
   search(app, "PKZ204G.EXE");
   continueToTheEnd(app, 2);
   EXPECT_EQ(app.run().exitStatus, 0);
@@ -89,7 +88,7 @@ TEST(SearchMode, EscapeOrQAtAMatchReturnsToTheMenuAtOnce) {
   for (const KeyValue& leave : {kEscape, KeyValue("Q"), KeyValue("q")}) {
     SCOPED_TRACE(leave);
     AppHarness app;
-    app.files.setCallers(numberedLog(10, {{8, "HIT"}, {3, "HIT"}}));
+    app.files.callers().bytes = callerLog(10, {{8, "HIT"}, {3, "HIT"}});
     search(app, "HIT");
     app.terminal.look();
     app.terminal.type(leave);
@@ -112,8 +111,8 @@ class SearchTextTest : public ::testing::TestWithParam<SearchTextCase> {};
 TEST_P(SearchTextTest, TypedTextBecomesTheSearchText) {
   const SearchTextCase& c = GetParam();
   AppHarness app;
-  app.files.setCallers(record("ALICE UPLOAD PKZ204G.EXE") + record("BOB UPLOAD A,B.ZIP") +
-                       record("CAROL DOWNLOAD pkz204g.exe"));
+  app.files.callers().bytes = record("ALICE UPLOAD PKZ204G.EXE") + record("BOB UPLOAD A,B.ZIP") +
+                              record("CAROL DOWNLOAD pkz204g.exe");
   search(app, c.typed);
   for (int i = 0; i < c.stops; ++i) {
     app.terminal.look();
@@ -149,7 +148,7 @@ TEST(SearchMode, MatchIsAnExactByteSequenceAnywhereInTheRecord) {
 
 TEST(SearchMode, UnquotedCommaAsksAgain) {
   AppHarness app;
-  app.files.setCallers(numberedLog(2));
+  app.files.callers().bytes = callerLog(2);
   search(app, "A,B");
   app.terminal.look();
   app.terminal.type(kEnter);
@@ -162,8 +161,8 @@ TEST(SearchMode, UnquotedCommaAsksAgain) {
 
 TEST(SearchMode, FiveDigitNumbersKeepTheTextOnTheirRow) {
   AppHarness app;
-  const std::string log = numberedLog(10001, {{10001, "HIT"}});
-  app.files.setCallers(log);
+  const std::string log = callerLog(10001, {{10001, "HIT"}});
+  app.files.callers().bytes = log;
   search(app, "HIT");
   app.terminal.look();
   app.terminal.type("\x1b");
@@ -182,9 +181,9 @@ TEST(SearchMode, FiveDigitNumbersKeepTheTextOnTheirRow) {
 std::vector<Screen> searchChangedAtTheFirstStop(const std::string& log, const std::string& changed,
                                                 int laterStops) {
   AppHarness app;
-  app.files.setCallers(log);
+  app.files.callers().bytes = log;
   search(app, "HIT");
-  app.terminal.look([&] { app.files.setCallers(changed); });
+  app.terminal.look([&] { app.files.callers().bytes = changed; });
   app.terminal.type(" ");
   continueToTheEnd(app, laterStops);
   app.run();
@@ -194,7 +193,7 @@ std::vector<Screen> searchChangedAtTheFirstStop(const std::string& log, const st
 // While the search waits at a match the host may rewrite the log; the records listed after the
 // key are the bytes the file holds then.
 TEST(SearchMode, AfterAPauseTheListingReadsTheLogAsItIsThen) {
-  const std::string log = numberedLog(100, {{90, "HIT"}, {40, "HIT"}});
+  const std::string log = callerLog(100, {{90, "HIT"}, {40, "HIT"}});
 
   const auto truncated = searchChangedAtTheFirstStop(log, log.substr(0, 50 * 64), 0);
   ASSERT_EQ(truncated.size(), 3u) << "the stop, the end, the menu";
@@ -221,23 +220,23 @@ TEST(SearchMode, EmptyOrMissingLogListsNothingAndLeavesAnEmptyLog) {
   for (bool missing : {false, true}) {
     SCOPED_TRACE(missing ? "missing" : "empty");
     AppHarness app;
-    if (!missing) app.files.setCallers("");
+    if (!missing) app.files.callers().bytes = "";
     search(app, "X");
     continueToTheEnd(app, 0);
     app.run();
     const Screen& end = app.terminal.waits().at(0);
     for (int row = 1; row <= kScreenRows; ++row)
       EXPECT_EQ(trimmedRow(end, row), "");
-    ASSERT_TRUE(app.files.hasCallers());
-    EXPECT_EQ(app.files.callers(), "");
+    ASSERT_TRUE(app.files.exists(FakeFileSystem::callersPath()));
+    EXPECT_EQ(app.files.callers().bytes, "");
     EXPECT_FALSE(app.state.callers.isOpen());
   }
 }
 
 TEST(SearchMode, PartialLastRecordIsListedWithItsBytesThenNuls) {
   AppHarness app;
-  const std::string log = numberedLog(2) + "TAIL ALICE";
-  app.files.setCallers(log);
+  const std::string log = callerLog(2) + "TAIL ALICE";
+  app.files.callers().bytes = log;
   search(app, "ALICE");
   continueToTheEnd(app, 1);
   app.run();

@@ -14,7 +14,7 @@
 #include <limits>
 #include <string>
 
-#include "CallerRecords.h"
+#include "CallerLogs.h"
 #include "app/CallersFile.h"
 #include "app/FileErrors.h"
 #include "app/PosixFileSystem.h"
@@ -25,6 +25,7 @@ namespace {
 
 using test::callerLog;
 using test::callerRecord;
+using test::partialRecord;
 
 const std::string kNuls(kRecordLength, '\0');
 
@@ -90,7 +91,7 @@ TEST_F(PosixCallersFile, CountsWholeRecordsAPartialLastOneIncluded) {
                                                           {65, 2}, {100, 2}, {128, 2}};
   for (const auto& [length, count] : lengths) {
     SCOPED_TRACE(length);
-    writeCallers(callerLog(0, 0) + std::string(length, 'x'));
+    writeCallers(std::string(length, 'x'));
     callers_.open();
     EXPECT_EQ(callers_.recordCount(), count);
     EXPECT_EQ(callers_.recordText(), kNuls);
@@ -99,7 +100,7 @@ TEST_F(PosixCallersFile, CountsWholeRecordsAPartialLastOneIncluded) {
 }
 
 TEST_F(PosixCallersFile, FetchesByNumberPadsAPartialRecordAndReadsNothingPastTheEnd) {
-  writeCallers(callerLog(1, 36));
+  writeCallers(callerLog(1) + partialRecord(2, 36));
   callers_.open();
 
   callers_.fetch(2);
@@ -261,7 +262,7 @@ TEST_F(PosixCallersFile, LongestPossibleLogReadsToItsLastByte) {
 }
 
 TEST_F(PosixCallersFile, LogIsNeverChanged) {
-  const std::string log = callerLog(5, 20);
+  const std::string log = callerLog(5) + partialRecord(6, 20);
   writeCallers(log);
   const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 123'000'000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, kCallersFileName, past, 0), 0);

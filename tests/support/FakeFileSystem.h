@@ -12,9 +12,11 @@
 namespace qm::test {
 
 // Files in memory behind the file-system seam, named as the program names them (relative to
-// the current directory). Any call can be made to fail with an errno value, and every call is
-// counted. Handles and reads behave as POSIX ones do: a write-only handle cannot be read, and a
-// read that would reach past the largest file offset is refused.
+// the current directory): the current directory of the application's tests, and the host of the
+// callers file's own. A test may change a file at any time (the host rewriting the log), make any
+// call fail with an errno value, and count every call and every handle left open. Handles and
+// reads behave as POSIX ones do: a write-only handle cannot be read, and a read that would reach
+// past the largest file offset is refused.
 class FakeFileSystem : public FileSystem {
 public:
   enum class Call { openExisting, createEmpty, regularFile, length, readAt };

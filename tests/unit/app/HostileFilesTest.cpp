@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "CallerRecords.h"
+#include "CallerLogs.h"
 #include "FakeFileSystem.h"
 #include "app/CallersFile.h"
 #include "app/FileErrors.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CallerRecords.h"
+#include "CallerLogs.h"
 #include "FakeFileSystem.h"
 #include "app/FileErrors.h"
 #include "console/Failure.h"
@@ -21,6 +21,7 @@ namespace {
 using test::callerLog;
 using test::callerRecord;
 using test::FakeFileSystem;
+using test::partialRecord;
 using Access = FileSystem::Access;
 using Call = FakeFileSystem::Call;
 
@@ -115,7 +116,7 @@ TEST(CallersFileOpen, StartsWithAnEmptyRecordAndClosesAnyEarlierOpen) {
 
   callers.open();
   callers.fetch(5);
-  fileSystem.callers().bytes = callerLog(7, 10);
+  fileSystem.callers().bytes = callerLog(7) + partialRecord(8, 10);
   callers.open();
   EXPECT_EQ(fileSystem.openHandles(), 1u);
   EXPECT_EQ(callers.recordCount(), 8);
@@ -306,7 +307,7 @@ TEST(CallersFileFetch, LongestFilesReadToTheirLastByteAndBlankPastIt) {
 TEST(CallersFileFetch, DescendingScanReadsOneBlockAtATimeInConstantMemory) {
   const RecordNumber count = 3 * CallersFile::kBlockRecords + 5;
   FakeFileSystem fileSystem;
-  fileSystem.callers().bytes = callerLog(count, 17);
+  fileSystem.callers().bytes = callerLog(count) + partialRecord(count + 1, 17);
   CallersFile callers(fileSystem);
   callers.open();
   ASSERT_EQ(callers.recordCount(), count + 1);
@@ -357,7 +358,7 @@ TEST(CallersFileFetch, ShrunkLogReadsWhatIsLeft) {
   fileSystem.callers().bytes = callerLog(10);
   CallersFile callers(fileSystem);
   callers.open();
-  fileSystem.callers().bytes = callerLog(3, 32);
+  fileSystem.callers().bytes = callerLog(3) + partialRecord(4, 32);
 
   callers.fetch(10);
   EXPECT_EQ(callers.lastReadLength(), 0u);

@@ -21,15 +21,15 @@ int main() {
   }
 
   qm::PosixFileSystem fileSystem;
-  qm::ProgramState state(fileSystem);
   qm::Console console(*terminal);
-  const bool redirected = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+  const qm::Session session{.console = console,
+                            .fileSystem = fileSystem,
+                            .redirected = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)};
 
   qm::ProgramOutcome outcome;
   try {
-    outcome = qm::runProgram(console, state, redirected);
+    outcome = qm::runProgram(session);
   } catch (const qm::TerminalLost& lost) {
-    state.callers.close();
     terminal->restore();
     std::fprintf(stderr, "quarrymark: %s\n", lost.what());
     return 1;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/KeyWait.h"
 #include "app/RecordLine.h"
 #include "console/Attribute.h"
 
@@ -27,23 +26,22 @@ bool isLeaveKey(const KeyValue& key) {
 void BrowseMode::run() {
   console_.setColor(color::kBrightWhite, color::kBlue);
   console_.clearScreen();
-  state_.callers.open();
-  state_.currentRecord = state_.callers.recordCount();
+  OpenLog log(fileSystem_);
+  currentRecord_ = log.recordCount();
 
   showHelp();
-  state_.key = waitKeyWithLogOpen(console_, state_.callers);
+  key_ = log.waitKey(console_);
   console_.clearScreen();
 
   for (;;) {
-    state_.key = waitKeyWithLogOpen(console_, state_.callers);
-    if (isLeaveKey(state_.key)) break;
-    if (state_.key.size() < 2 || !move(static_cast<unsigned char>(state_.key.back()))) {
+    key_ = log.waitKey(console_);
+    if (isLeaveKey(key_)) return;
+    if (key_.size() < 2 || !move(static_cast<unsigned char>(key_.back()), log.recordCount())) {
       console_.beep();
       continue;
     }
-    showPage();
+    showPage(log);
   }
-  state_.callers.close();
 }
 
 void BrowseMode::showHelp() {
@@ -68,27 +66,25 @@ void BrowseMode::showHelp() {
   console_.print("Press any key to start..");
 }
 
-bool BrowseMode::move(unsigned char scanCode) {
-  RecordNumber& position = state_.currentRecord;
-  const RecordNumber count = state_.callers.recordCount();
+bool BrowseMode::move(unsigned char scanCode, RecordNumber recordCount) {
   switch (scanCode) {
     case scan::kHome:
-      position = count;
+      currentRecord_ = recordCount;
       break;
     case scan::kEnd:
-      position = kFloor;
+      currentRecord_ = kFloor;
       break;
     case scan::kPageUp:
-      position = std::min(position + kPageUpStep, count);
+      currentRecord_ = std::min(currentRecord_ + kPageUpStep, recordCount);
       break;
     case scan::kPageDown:
-      position = std::max(position, kFloor);
+      currentRecord_ = std::max(currentRecord_, kFloor);
       break;
     case scan::kUp:
-      position = std::min(position + kLineUpStep, count);
+      currentRecord_ = std::min(currentRecord_ + kLineUpStep, recordCount);
       break;
     case scan::kDown:
-      position = std::max(position + kLineDownStep, kFloor);
+      currentRecord_ = std::max(currentRecord_ + kLineDownStep, kFloor);
       break;
     default:
       return false;
@@ -96,15 +92,14 @@ bool BrowseMode::move(unsigned char scanCode) {
   return true;
 }
 
-void BrowseMode::showPage() {
+void BrowseMode::showPage(OpenLog& log) {
   console_.setColor(color::kBrightWhite, color::kBlue);
   console_.clearScreen();
-  CallersFile& callers = state_.callers;
   for (int line = 0; line < kPageLength; ++line) {
-    if (state_.currentRecord < 1) continue;
-    callers.fetch(state_.currentRecord);
-    printRecordLine(console_, state_.currentRecord, callers.recordText());
-    --state_.currentRecord;
+    if (currentRecord_ < 1) continue;
+    log.fetch(currentRecord_);
+    printRecordLine(console_, currentRecord_, log.recordText());
+    --currentRecord_;
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "app/ProgramState.h"
+#include "app/CallersFile.h"
+#include "app/FileSystem.h"
+#include "app/OpenLog.h"
 #include "console/Console.h"
+#include "console/KeyValue.h"
 
 namespace qm {
 
@@ -9,9 +12,9 @@ namespace qm {
 // at the top, with Home, End, PgUp, PgDn and the up and down cursor keys.
 class BrowseMode {
 public:
-  BrowseMode(Console& console, ProgramState& state) : console_(console), state_(state) {}
+  BrowseMode(Console& console, FileSystem& fileSystem)
+      : console_(console), fileSystem_(fileSystem) {}
 
-  // Returns with the callers file closed.
   void run();
 
   static constexpr int kPageLength = 23;
@@ -19,11 +22,14 @@ public:
 private:
   void showHelp();
   // Moves the position for a command key; false for a key that is no command.
-  bool move(unsigned char scanCode);
-  void showPage();
+  bool move(unsigned char scanCode, RecordNumber recordCount);
+  void showPage(OpenLog& log);
 
   Console& console_;
-  ProgramState& state_;
+  FileSystem& fileSystem_;
+  // The next record to show: a page is shown from here down.
+  RecordNumber currentRecord_ = 0;
+  KeyValue key_;
 };
 
 }  // namespace qm

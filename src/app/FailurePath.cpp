@@ -13,8 +13,9 @@ void startNewLine(Console& console) {
   if (console.screen().column() != 1) console.printLine();
 }
 
-void waitToReturn(Console& console, bool redirected) {
-  if (redirected) {
+void waitToReturn(const Session& session) {
+  Console& console = session.console;
+  if (session.redirected) {
     console.present();
     return;
   }
@@ -38,19 +39,17 @@ std::string failureLine(const std::string& message, std::uint32_t address) {
   return text;
 }
 
-std::string endAfterFailure(Console& console, ProgramState& state, const std::string& message,
-                            std::uint32_t address, bool redirected) {
+std::string endAfterFailure(const Session& session, const std::string& message,
+                            std::uint32_t address) {
   const std::string line = failureLine(message, address);
-  startNewLine(console);
-  console.printLine(line);
-  state.callers.close();
-  waitToReturn(console, redirected);
+  startNewLine(session.console);
+  session.console.printLine(line);
+  waitToReturn(session);
   return line + "\n";
 }
 
-std::string endAfterBreak(Console& console, ProgramState& state, bool redirected) {
-  state.callers.close();
-  waitToReturn(console, redirected);
+std::string endAfterBreak(const Session& session) {
+  waitToReturn(session);
   return "*Break*\n";
 }
 

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ProgramState.h"
-#include "console/Console.h"
+#include "app/Session.h"
 
 namespace qm {
 
@@ -14,13 +13,14 @@ inline constexpr const char* kModuleName = "QUARRYMK";
 // "<message> in module QUARRYMK at address 1B04:00A7".
 std::string failureLine(const std::string& message, std::uint32_t address);
 
-// The end of the program after a failure: the message on the screen at the cursor, the file
-// closed, and (unless standard input or output is redirected) "Hit any key to return to system"
-// with a key wait. Returns the text for standard output.
-std::string endAfterFailure(Console& console, ProgramState& state, const std::string& message,
-                            std::uint32_t address, bool redirected);
+// The end of the program after a failure: the message on the screen at the cursor and (unless
+// standard input or output is redirected) "Hit any key to return to system" with a key wait.
+// Returns the text for standard output. No file is open by then: the failure left the mode
+// that had the log open, and that closed it.
+std::string endAfterFailure(const Session& session, const std::string& message,
+                            std::uint32_t address);
 
 // The same end after Ctrl-C in the line editor, which has already written "*Break*".
-std::string endAfterBreak(Console& console, ProgramState& state, bool redirected);
+std::string endAfterBreak(const Session& session);
 
 }  // namespace qm

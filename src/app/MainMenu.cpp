@@ -34,20 +34,24 @@ bool isQuitKey(const KeyValue& key) {
 
 int MainMenu::run() {
   for (;;) {
-    state_.reset();
+    reset();
     drawTitleScreen();
     switch (readChoice()) {
       case Choice::search:
-        SearchMode(console_, state_).run();
+        SearchMode(console_, fileSystem_).run();
         break;
       case Choice::browse:
-        BrowseMode(console_, state_).run();
+        BrowseMode(console_, fileSystem_).run();
         break;
       case Choice::quit:
         quit();
         return 0;
     }
   }
+}
+
+void MainMenu::reset() {
+  key_.clear();
 }
 
 void MainMenu::drawTitleScreen() {
@@ -85,17 +89,17 @@ void MainMenu::drawTitleScreen() {
 
 MainMenu::Choice MainMenu::readChoice() {
   for (;;) {
-    state_.key = console_.waitKey();
-    if (state_.key == "1") return Choice::search;
-    if (state_.key == "2") return Choice::browse;
-    if (isQuitKey(state_.key)) return Choice::quit;
+    key_ = console_.waitKey();
+    if (key_ == "1") return Choice::search;
+    if (key_ == "2") return Choice::browse;
+    if (isQuitKey(key_)) return Choice::quit;
     console_.beep();
   }
 }
 
 void MainMenu::quit() {
+  // No file is open at the menu: each mode closes the log on its way out.
   console_.setColor(color::kBrightWhite, color::kBlue);
-  state_.callers.close();
   console_.clearScreen();
   console_.present();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/ProgramState.h"
+#include "app/FileSystem.h"
 #include "console/Console.h"
+#include "console/KeyValue.h"
 
 namespace qm {
 
@@ -9,7 +10,7 @@ namespace qm {
 // round again from the reset, until the quit.
 class MainMenu {
 public:
-  MainMenu(Console& console, ProgramState& state) : console_(console), state_(state) {}
+  MainMenu(Console& console, FileSystem& fileSystem) : console_(console), fileSystem_(fileSystem) {}
 
   // Runs until the operator quits; returns the exit status of the quit.
   int run();
@@ -21,12 +22,16 @@ public:
 private:
   enum class Choice { search, browse, quit };
 
+  // Back to the state of a fresh start. The menu's own key is all there is: each mode starts
+  // afresh when it is entered, and the log is open only inside a mode.
+  void reset();
   void drawTitleScreen();
   Choice readChoice();
   void quit();
 
   Console& console_;
-  ProgramState& state_;
+  FileSystem& fileSystem_;
+  KeyValue key_;
 };
 
 }  // namespace qm

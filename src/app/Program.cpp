@@ -9,18 +9,16 @@
 
 namespace qm {
 
-ProgramOutcome runProgram(Console& console, ProgramState& state, bool redirected) {
+ProgramOutcome runProgram(const Session& session) {
   constexpr int kFailureStatus = 1;
   try {
-    return {MainMenu(console, state).run(), {}};
+    return {MainMenu(session.console, session.fileSystem).run(), {}};
   } catch (const ProgramFailure& failure) {
-    return {kFailureStatus,
-            endAfterFailure(console, state, failure.what(), failure.address(), redirected)};
+    return {kFailureStatus, endAfterFailure(session, failure.what(), failure.address())};
   } catch (const std::bad_alloc&) {
-    return {kFailureStatus,
-            endAfterFailure(console, state, message::kOutOfMemory, site::kMemory, redirected)};
+    return {kFailureStatus, endAfterFailure(session, message::kOutOfMemory, site::kMemory)};
   } catch (const BreakRequested&) {
-    return {kFailureStatus, endAfterBreak(console, state, redirected)};
+    return {kFailureStatus, endAfterBreak(session)};
   }
 }
 

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "app/ProgramState.h"
-#include "console/Console.h"
+#include "app/Session.h"
 
 namespace qm {
 
@@ -15,7 +14,7 @@ struct ProgramOutcome {
 };
 
 // Runs the main menu and its modes until the quit, or takes a failure or a break through the
-// one failure path. `redirected`: standard input or output is not a terminal.
-ProgramOutcome runProgram(Console& console, ProgramState& state, bool redirected);
+// one failure path.
+ProgramOutcome runProgram(const Session& session);
 
 }  // namespace qm

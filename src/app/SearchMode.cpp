@@ -1,6 +1,5 @@
 #include "app/SearchMode.h"
 
-#include "app/KeyWait.h"
 #include "app/RecordLine.h"
 #include "app/RecordMatcher.h"
 #include "console/Attribute.h"
@@ -33,20 +32,19 @@ void SearchMode::askForName() {
   console_.locate(21, 4);
   console_.print("Input filename to search for: ");
   console_.locate(21, 34);
-  state_.searchText = console_.readLine();
+  searchText_ = console_.readLine();
 }
 
 void SearchMode::listRecords() {
   console_.setColor(color::kBrightWhite, color::kBlue);
   console_.clearScreen();
-  CallersFile& callers = state_.callers;
-  callers.open();
-  state_.currentRecord = callers.recordCount();
+  OpenLog log(fileSystem_);
+  currentRecord_ = log.recordCount();
   HeldLines held;
   try {
-    if (!listUntilLeft(held)) {
+    if (!listUntilLeft(log, held)) {
       held.print(console_);
-      state_.key = waitKeyWithLogOpen(console_, callers);
+      key_ = log.waitKey(console_);
     }
   } catch (...) {
     // A failure (a bad sector, say) ends the program with its message at the cursor: below the
@@ -54,22 +52,20 @@ void SearchMode::listRecords() {
     held.print(console_);
     throw;
   }
-  callers.close();
 }
 
-bool SearchMode::listUntilLeft(HeldLines& held) {
-  CallersFile& callers = state_.callers;
-  const RecordMatcher matcher(state_.searchText);
+bool SearchMode::listUntilLeft(OpenLog& log, HeldLines& held) {
+  const RecordMatcher matcher(searchText_);
   std::size_t heldSincePrint = 0;
-  for (; state_.currentRecord >= 1; --state_.currentRecord) {
-    callers.fetch(state_.currentRecord);
+  for (; currentRecord_ >= 1; --currentRecord_) {
+    log.fetch(currentRecord_);
     // Only a record that reads nothing at all (the log shrank meanwhile) ends the listing; a
     // partial last record is listed like any other.
-    if (callers.lastReadLength() == 0) break;
-    const std::string_view record = callers.recordText();
+    if (log.lastReadLength() == 0) break;
+    const std::string_view record = log.recordText();
     const bool match = matcher.matches(record);
     if (!match && HeldLines::canHold(console_.screen(), record)) {
-      held.hold(state_.currentRecord, record);
+      held.hold(currentRecord_, record);
       // Printed now and then all the same, so that the screen keeps moving.
       if (++heldSincePrint == kHeldLinesPrintedEvery) {
         held.print(console_);
@@ -78,22 +74,22 @@ bool SearchMode::listUntilLeft(HeldLines& held) {
       continue;
     }
     held.print(console_);
-    printRecordNumber(console_, state_.currentRecord);
+    printRecordNumber(console_, currentRecord_);
     if (!match) {
       console_.printLine(record);
-    } else if (stopAtMatch(record)) {
+    } else if (stopAtMatch(log, record)) {
       return true;
     }
   }
   return false;
 }
 
-bool SearchMode::stopAtMatch(std::string_view record) {
+bool SearchMode::stopAtMatch(OpenLog& log, std::string_view record) {
   console_.setColor(color::kYellow, color::kBlue);
   console_.printLine(record);
   console_.setColor(color::kBrightWhite, color::kBlue);
-  state_.key = waitKeyWithLogOpen(console_, state_.callers);
-  return isLeaveKey(state_.key);
+  key_ = log.waitKey(console_);
+  return isLeaveKey(key_);
 }
 
 }  // namespace qm

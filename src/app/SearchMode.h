@@ -1,10 +1,14 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "app/CallersFile.h"
+#include "app/FileSystem.h"
 #include "app/HeldLines.h"
-#include "app/ProgramState.h"
+#include "app/OpenLog.h"
 #include "console/Console.h"
+#include "console/KeyValue.h"
 
 namespace qm {
 
@@ -12,9 +16,9 @@ namespace qm {
 // its first, showing each record that contains the name in yellow and stopping there.
 class SearchMode {
 public:
-  SearchMode(Console& console, ProgramState& state) : console_(console), state_(state) {}
+  SearchMode(Console& console, FileSystem& fileSystem)
+      : console_(console), fileSystem_(fileSystem) {}
 
-  // Returns with the callers file closed.
   void run();
 
 private:
@@ -22,12 +26,15 @@ private:
   void listRecords();
   // Lists from the current record down, holding back what it can; true when the operator
   // leaves at a stop, false at the end of the records.
-  bool listUntilLeft(HeldLines& held);
+  bool listUntilLeft(OpenLog& log, HeldLines& held);
   // Shows a matching record and waits; true when the operator asks to leave.
-  bool stopAtMatch(std::string_view record);
+  bool stopAtMatch(OpenLog& log, std::string_view record);
 
   Console& console_;
-  ProgramState& state_;
+  FileSystem& fileSystem_;
+  std::string searchText_;
+  RecordNumber currentRecord_ = 0;
+  KeyValue key_;
 };
 
 }  // namespace qm

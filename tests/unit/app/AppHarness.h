@@ -9,7 +9,7 @@
 #include "ScriptedTerminal.h"
 #include "app/CallersFile.h"
 #include "app/Program.h"
-#include "app/ProgramState.h"
+#include "app/Session.h"
 #include "console/Console.h"
 
 namespace qm::test {
@@ -27,9 +27,10 @@ struct AppHarness {
   FakeFileSystem files;
   ScriptedTerminal terminal;
   Console console{terminal};
-  ProgramState state{files};
 
-  ProgramOutcome run(bool redirected = false) { return runProgram(console, state, redirected); }
+  ProgramOutcome run(bool redirected = false) {
+    return runProgram(Session{.console = console, .fileSystem = files, .redirected = redirected});
+  }
 };
 
 }  // namespace qm::test

@@ -225,7 +225,7 @@ TEST(BrowseMode, EscapeAndQLeaveToTheMenu) {
     app.terminal.type("3");
     app.run();
     EXPECT_EQ(rowText(app.terminal.lastWait(), 13, 26, 24), " 2. browse callers file ");
-    EXPECT_FALSE(app.state.callers.isOpen());
+    EXPECT_EQ(app.files.openHandles(), 0u);
   }
 }
 

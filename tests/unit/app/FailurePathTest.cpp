@@ -40,7 +40,7 @@ TEST(FailurePath, FailureShowsItsMessageWaitsForAKeyAndExitsWithStatusOne) {
   EXPECT_TRUE(std::regex_match(trimmedRow(shown, 1), kAccessErrorLine)) << trimmedRow(shown, 1);
   EXPECT_EQ(trimmedRow(shown, 2), "");
   EXPECT_EQ(trimmedRow(shown, 3), "Hit any key to return to system");
-  EXPECT_FALSE(app.state.callers.isOpen());
+  EXPECT_EQ(app.files.openHandles(), 0u);
 }
 
 TEST(FailurePath, RedirectedRunWritesTheMessageWithoutAKeyWait) {

@@ -10,6 +10,7 @@ constexpr std::uint8_t kBlankBlue = 0x10;  // black on blue
 constexpr std::uint8_t kRedOnBlack = 0x04;
 constexpr std::uint8_t kYellowOnRed = 0x4E;
 constexpr std::uint8_t kWhiteOnBlue = 0x1F;
+constexpr std::uint8_t kYellowOnBlue = 0x1E;
 constexpr std::uint8_t kFullBlock = 219;
 
 // The title screen cell by cell, built from its description rather than from the code.
@@ -108,6 +109,8 @@ TEST(MainMenu, EachQuitKeyLeavesAWhiteOnBlueScreenAndStatusZero) {
   }
 }
 
+// The search text lives only as long as its search: a search begun afresh after one for record
+// 2 stops at every record of the log for an empty line, record 3 first.
 TEST(MainMenu, ReturningFromAModeRedrawsTheTitleAndForgetsTheSearchText) {
   AppHarness app;
   app.files.callers().bytes = callerLog(3);
@@ -117,11 +120,19 @@ TEST(MainMenu, ReturningFromAModeRedrawsTheTitleAndForgetsTheSearchText) {
   app.terminal.look();  // stopped at the match
   app.terminal.type("q");
   app.terminal.look();  // the title again
+  app.terminal.type({"1", KeyValue(1, key::kEnter)});
+  app.terminal.look();  // the first stop of the second search
+  app.terminal.type("q");
+  app.terminal.look();
   app.terminal.type("3");
   EXPECT_EQ(app.run().exitStatus, 0);
-  expectScreen(expectedTitleScreen(), app.terminal.lastWait());
-  EXPECT_EQ(app.state.searchText, "");
-  EXPECT_FALSE(app.state.callers.isOpen());
+  const auto& waits = app.terminal.waits();
+  ASSERT_EQ(waits.size(), 4u);
+  expectScreen(expectedTitleScreen(), waits[1]);
+  EXPECT_EQ(rowText(waits[2], 1, 1, 4), " 3  ");
+  EXPECT_EQ(runAttribute(waits[2], 1, 7, 64), kYellowOnBlue);
+  expectScreen(expectedTitleScreen(), waits[3]);
+  EXPECT_EQ(app.files.openHandles(), 0u);
 }
 
 }  // namespace

@@ -293,6 +293,7 @@ TEST(SearchListing, ReadFailureShowsBelowTheRecordsListedBeforeIt) {
     EXPECT_EQ(outcome.standardOutput,
               failureLine(message::kDeviceIoError, site::kFileFetch) + "\n");
     expectSameScreen(want, app.terminal.lastWait());
+    EXPECT_EQ(app.files.openHandles(), 0u);
   }
 }
 
@@ -327,9 +328,9 @@ TEST(SearchListing, TerminalLostWhileHeldLinesArePrintedLeavesTheListing) {
   terminal.typeText("NO SUCH TEXT");
   terminal.type(KeyValue(1, key::kEnter));
   Console console(terminal);
-  ProgramState state(files);
-  EXPECT_THROW(runProgram(console, state, false), TerminalLost);
+  EXPECT_THROW(runProgram(Session{.console = console, .fileSystem = files}), TerminalLost);
   EXPECT_EQ(terminal.losses, 2) << "in the print of held lines, then in the print on the way out";
+  EXPECT_EQ(files.openHandles(), 0u) << "the log is closed on the way out";
 }
 
 }  // namespace

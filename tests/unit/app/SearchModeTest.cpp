@@ -229,7 +229,7 @@ TEST(SearchMode, EmptyOrMissingLogListsNothingAndLeavesAnEmptyLog) {
       EXPECT_EQ(trimmedRow(end, row), "");
     ASSERT_TRUE(app.files.exists(FakeFileSystem::callersPath()));
     EXPECT_EQ(app.files.callers().bytes, "");
-    EXPECT_FALSE(app.state.callers.isOpen());
+    EXPECT_EQ(app.files.openHandles(), 0u);
   }
 }
 

@@ -1,0 +1,15 @@
+#include "app/OpenLog.h"
+
+namespace qm {
+
+OpenLog::OpenLog(FileSystem& fileSystem) : file_(fileSystem) {
+  file_.open();
+}
+
+KeyValue OpenLog::waitKey(Console& console) {
+  KeyValue key = console.waitKey();
+  file_.forgetBuffer();
+  return key;
+}
+
+}  // namespace qm

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "app/CallersFile.h"
+#include "app/FileSystem.h"
+#include "console/Console.h"
+#include "console/KeyValue.h"
+
+namespace qm {
+
+// The callers log as a mode has it open: opened by the constructor, closed by the destructor,
+// so that every way out of the mode (its return, a failure, a break, a lost terminal) closes it.
+class OpenLog {
+public:
+  // Fails with a ProgramFailure when the log cannot be opened (see CallersFile::open).
+  explicit OpenLog(FileSystem& fileSystem);
+
+  RecordNumber recordCount() const { return file_.recordCount(); }
+  void fetch(RecordNumber number) { file_.fetch(number); }
+  std::string_view recordText() const { return file_.recordText(); }
+  std::size_t lastReadLength() const { return file_.lastReadLength(); }
+
+  // Waits for a key. The host may rotate or rewrite the log meanwhile, so the records fetched
+  // after the wait are read from the file as it is then, not from the block read before it.
+  KeyValue waitKey(Console& console);
+
+private:
+  CallersFile file_;
+};
+
+}  // namespace qm

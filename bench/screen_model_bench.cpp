@@ -12,7 +12,7 @@
 
 #include "console/Attribute.h"
 #include "console/Console.h"
-#include "console/Printer.h"
+#include "console/RecordLine.h"
 #include "console/Screen.h"
 #include "console/Terminal.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::size_t kRecordLength = 64;
 constexpr std::size_t kRecordsInPool = 4096;
-constexpr int kRecordTextColumn = 7;
 
 using Record = std::array<char, kRecordLength>;
 
@@ -65,11 +64,8 @@ std::vector<Record> recordsFullOfControlBytes() {
   return records;
 }
 
-void printRecordLine(qm::Screen& screen, double number, const Record& record) {
-  qm::printNumber(screen, number);
-  if (screen.column() <= kRecordTextColumn) qm::tabToColumn(screen, kRecordTextColumn);
-  qm::printText(screen, std::string_view(record.data(), record.size()));
-  screen.newLine();
+qm::RecordLine lineOf(std::int64_t number, const Record& record) {
+  return {number, std::string_view(record.data(), record.size())};
 }
 
 // state.range(0) is the highest record number: four digits put the text in columns 7 to 70,
@@ -82,7 +78,7 @@ void listRecords(benchmark::State& state, const std::vector<Record>& records) {
   std::int64_t number = highest;
   std::size_t next = 0;
   for (auto _ : state) {
-    printRecordLine(screen, static_cast<double>(number), records[next]);
+    qm::printRecordLine(screen, lineOf(number, records[next]));
     next = (next + 1) % records.size();
     number = number > 1 ? number - 1 : highest;
   }
@@ -123,9 +119,7 @@ void BM_PlainRecordsThroughConsole(benchmark::State& state) {
   std::int64_t number = highest;
   std::size_t next = 0;
   for (auto _ : state) {
-    console.printNumber(static_cast<double>(number));
-    console.tab(kRecordTextColumn);
-    console.printLine(std::string_view(records[next].data(), records[next].size()));
+    console.printRecordLine(lineOf(number, records[next]));
     next = (next + 1) % records.size();
     number = number > 1 ? number - 1 : highest;
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/RecordLine.h"
 #include "console/Attribute.h"
 
 namespace qm {
@@ -98,7 +97,7 @@ void BrowseMode::showPage(OpenLog& log) {
   for (int line = 0; line < kPageLength; ++line) {
     if (currentRecord_ < 1) continue;
     log.fetch(currentRecord_);
-    printRecordLine(console_, currentRecord_, log.recordText());
+    console_.printRecordLine({currentRecord_, log.recordText()});
     --currentRecord_;
   }
 }

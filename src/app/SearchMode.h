@@ -1,14 +1,15 @@
 #pragma once
 
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "app/CallersFile.h"
 #include "app/FileSystem.h"
-#include "app/HeldLines.h"
 #include "app/OpenLog.h"
+#include "app/RecordMatcher.h"
 #include "console/Console.h"
 #include "console/KeyValue.h"
+#include "console/RecordLine.h"
 
 namespace qm {
 
@@ -24,11 +25,14 @@ public:
 private:
   void askForName();
   void listRecords();
-  // Lists from the current record down, holding back what it can; true when the operator
-  // leaves at a stop, false at the end of the records.
-  bool listUntilLeft(OpenLog& log, HeldLines& held);
-  // Shows a matching record and waits; true when the operator asks to leave.
-  bool stopAtMatch(OpenLog& log, std::string_view record);
+  // Lists from the current record down; true when the operator leaves at a stop, false at the
+  // end of the records.
+  bool listUntilLeft(OpenLog& log);
+  // The record line of the current record, which is then passed, while the listing goes on
+  // without a stop; nothing at a match or at the end of the records.
+  std::optional<RecordLine> nextLineBeforeStop(OpenLog& log, const RecordMatcher& matcher);
+  // Shows the current record, a match, and waits; true when the operator asks to leave.
+  bool stopAtMatch(OpenLog& log);
 
   Console& console_;
   FileSystem& fileSystem_;

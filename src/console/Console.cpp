@@ -8,6 +8,10 @@
 namespace qm {
 namespace {
 
+// Lines held between two draws of the held lines: a few thousand keep the screen moving many
+// times a second at a small fraction of drawing every line.
+constexpr std::size_t kHeldLinesDrawnEvery = 4096;
+
 constexpr auto kFrameInterval = std::chrono::milliseconds(33);
 // While the program prints fast, reading the clock after every output would cost as much as the
 // output itself. So the clock is read every so many outputs: that number doubles while reads come
@@ -71,6 +75,33 @@ void Console::tab(int column) {
   if (column < 1 || column > kScreenColumns) illegalFunctionCall(site::kTab);
   tabToColumn(screen_, column);
   afterOutput();
+}
+
+void Console::printRecordNumber(std::int64_t number) {
+  qm::printRecordNumber(screen_, number);
+  afterOutput();
+}
+
+void Console::printRecordLine(const RecordLine& line) {
+  qm::printRecordLine(screen_, line);
+  afterOutput();
+}
+
+void Console::listRecordLine(const RecordLine& line) {
+  if (HeldRecordLines::canHold(screen_, line.text)) {
+    heldLines_.hold(line);
+    // Drawn now and then all the same, so that the screen keeps moving.
+    if (++linesHeldSinceDraw_ == kHeldLinesDrawnEvery) drawHeldLines();
+    return;
+  }
+  drawHeldLines();
+  printRecordLine(line);
+}
+
+void Console::drawHeldLines() {
+  linesHeldSinceDraw_ = 0;
+  while (const std::optional<RecordLine> line = heldLines_.takeOldest())
+    printRecordLine(*line);
 }
 
 std::string Console::repeatChar(int count, int code) {

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/HeldRecordLines.h"
 #include "console/KeyValue.h"
+#include "console/RecordLine.h"
 #include "console/Screen.h"
 #include "console/Terminal.h"
 
@@ -31,6 +35,16 @@ public:
   // printNumber for a whole number, without the detour through floating point.
   void printWholeNumber(std::int64_t value);
   void tab(int column);
+  // The record line (see RecordLine.h), and its first half.
+  void printRecordNumber(std::int64_t number);
+  void printRecordLine(const RecordLine& line);
+  // Prints the record lines of a listing, as `nextLine` gives them, until it gives none. The
+  // screen is left as printing each of them would leave it, but lines that would only scroll
+  // off the window unseen are never drawn. Whichever way the call ends (`nextLine` failing
+  // included), every line given before is on the screen. A line's text need last only until
+  // the next call of `nextLine`.
+  template <typename NextLine>
+  void printRecordLines(NextLine nextLine);
   static std::string repeatChar(int count, int code);
   static std::string chr(int code);
 
@@ -51,15 +65,34 @@ public:
   const Screen& screen() const { return screen_; }
 
 private:
+  // Holds the line back or draws it, drawing what is held first.
+  void listRecordLine(const RecordLine& line);
+  void drawHeldLines();
   void afterOutput();
   void adaptClockChecks(Terminal::Clock::duration sinceLastCheck);
 
   Terminal& terminal_;
   Screen screen_;
+  HeldRecordLines heldLines_;  // none held but inside printRecordLines
+  std::size_t linesHeldSinceDraw_ = 0;
   unsigned outputsPerClockCheck_ = 1;
   unsigned outputsSinceClockCheck_ = 0;
   Terminal::Clock::time_point lastClockCheck_{};
   Terminal::Clock::time_point lastPresent_{};
 };
+
+template <typename NextLine>
+void Console::printRecordLines(NextLine nextLine) {
+  try {
+    while (const std::optional<RecordLine> line = nextLine())
+      listRecordLine(*line);
+  } catch (...) {
+    // A failure (a bad sector, say) ends the program with its message at the cursor: below the
+    // lines listed before it, as when every line is drawn.
+    drawHeldLines();
+    throw;
+  }
+  drawHeldLines();
+}
 
 }  // namespace qm

@@ -6,7 +6,6 @@
 #include "AppHarness.h"
 #include "app/FailurePath.h"
 #include "app/FileErrors.h"
-#include "app/RecordLine.h"
 #include "app/RecordMatcher.h"
 #include "console/Attribute.h"
 #include "console/Failure.h"
@@ -166,7 +165,7 @@ std::vector<Screen> referenceListing(const std::string& log, const std::string& 
     }
     std::string rec = log.substr(static_cast<std::size_t>(n - 1) * kRecordLength, kRecordLength);
     rec.resize(kRecordLength, '\0');
-    printRecordNumber(console, n);
+    console.printRecordNumber(n);
     if (matcher.matches(rec)) {
       console.setColor(color::kYellow, color::kBlue);
       console.printLine(rec);
@@ -297,7 +296,7 @@ TEST(SearchListing, ReadFailureShowsBelowTheRecordsListedBeforeIt) {
   }
 }
 
-// A terminal that goes away in the middle of the first print of held lines (every 4096 records,
+// A terminal that goes away in the middle of the first draw of held lines (every 4096 records,
 // here records 905 to 882, which push record 4990 off the top row): time passes with every
 // output, so the console presents every few outputs, and from then on every present fails.
 class TerminalLostInTheListing : public ScriptedTerminal {
@@ -318,8 +317,8 @@ public:
   int losses = 0;
 };
 
-// The listing prints what it holds on its way out of a loss as well; printing then meets the
-// loss again, which goes on up to the caller from the handler, never through std::terminate.
+// The console draws what it holds on its way out of a loss as well; drawing then meets the loss
+// again, which goes on up to the caller from the handler, never through std::terminate.
 TEST(SearchListing, TerminalLostWhileHeldLinesArePrintedLeavesTheListing) {
   FakeFileSystem files;
   files.callers().bytes = callerLog(5000);
@@ -329,7 +328,7 @@ TEST(SearchListing, TerminalLostWhileHeldLinesArePrintedLeavesTheListing) {
   terminal.type(KeyValue(1, key::kEnter));
   Console console(terminal);
   EXPECT_THROW(runProgram(Session{.console = console, .fileSystem = files}), TerminalLost);
-  EXPECT_EQ(terminal.losses, 2) << "in the print of held lines, then in the print on the way out";
+  EXPECT_EQ(terminal.losses, 2) << "in the draw of held lines, then in the draw on the way out";
   EXPECT_EQ(files.openHandles(), 0u) << "the log is closed on the way out";
 }
 

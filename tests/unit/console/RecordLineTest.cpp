@@ -1,16 +1,20 @@
-#include "app/RecordLine.h"
+#include "console/RecordLine.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
+#include <string>
 
-#include "AppHarness.h"
+#include "ScreenText.h"
+#include "ScriptedTerminal.h"
+#include "console/Console.h"
 
 namespace qm::test {
 namespace {
 
 struct RecordLineCase {
-  RecordNumber number;
+  std::int64_t number;
   int textRow;  // relative to the row the line starts on
   int textColumn;
 
@@ -29,8 +33,10 @@ TEST_P(RecordLineTest, RecordTextFollowsItsNumber) {
   ScriptedTerminal terminal;
   Console console(terminal);
   console.locate(5, 1);
-  const std::string text = record("ALICE UPLOAD PKZ204G.EXE").substr(0, 63) + "|";
-  printRecordLine(console, c.number, text);
+  std::string text = "ALICE UPLOAD PKZ204G.EXE";
+  text.resize(63, ' ');
+  text += '|';
+  console.printRecordLine({c.number, text});
 
   const std::string number = " " + std::to_string(c.number) + " ";
   EXPECT_EQ(rowText(console.screen(), 5, 1, static_cast<int>(number.size())), number);
@@ -49,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, RecordLineTest,
                                            RecordLineCase{16777217, 0, 11},
                                            RecordLineCase{99999999999999, 0, 17},
                                            RecordLineCase{100000000000000, 1, 1},
-                                           RecordLineCase{RecordNumber{1} << 57, 1, 1}));
+                                           RecordLineCase{std::int64_t{1} << 57, 1, 1}));
 
 }  // namespace
 }  // namespace qm::test

@@ -12,16 +12,6 @@ namespace {
 // times a second at a small fraction of drawing every line.
 constexpr std::size_t kHeldLinesDrawnEvery = 4096;
 
-constexpr auto kFrameInterval = std::chrono::milliseconds(33);
-// While the program prints fast, reading the clock after every output would cost as much as the
-// output itself. So the clock is read every so many outputs: that number doubles while reads come
-// less than a millisecond apart, and falls back to 1 as soon as printing slows down, so that a
-// slow printer still presents on time. The cap bounds how late the first present after a
-// slowdown can be.
-constexpr auto kShortClockCheckGap = std::chrono::milliseconds(1);
-constexpr auto kLongClockCheckGap = std::chrono::milliseconds(4);
-constexpr unsigned kMostOutputsPerClockCheck = 64;
-
 [[noreturn]] void illegalFunctionCall(std::uint32_t site) {
   throw ProgramFailure(message::kIllegalFunctionCall, site);
 }
@@ -146,27 +136,11 @@ std::string Console::readLine() {
 
 void Console::present() {
   terminal_.present(screen_);
-  lastPresent_ = terminal_.now();
-  lastClockCheck_ = lastPresent_;
-  outputsSinceClockCheck_ = 0;
+  pacer_.presented(terminal_.now());
 }
 
 void Console::afterOutput() {
-  if (++outputsSinceClockCheck_ < outputsPerClockCheck_) return;
-  outputsSinceClockCheck_ = 0;
-  const Terminal::Clock::time_point now = terminal_.now();
-  adaptClockChecks(now - lastClockCheck_);
-  lastClockCheck_ = now;
-  if (now - lastPresent_ >= kFrameInterval) present();
-}
-
-void Console::adaptClockChecks(Terminal::Clock::duration sinceLastCheck) {
-  if (sinceLastCheck > kLongClockCheckGap) {
-    outputsPerClockCheck_ = 1;
-  } else if (sinceLastCheck < kShortClockCheckGap &&
-             outputsPerClockCheck_ < kMostOutputsPerClockCheck) {
-    outputsPerClockCheck_ *= 2;
-  }
+  if (pacer_.frameDueAfterOutput([this] { return terminal_.now(); })) present();
 }
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/FramePacer.h"
 #include "console/HeldRecordLines.h"
 #include "console/KeyValue.h"
 #include "console/RecordLine.h"
@@ -20,7 +21,7 @@ namespace qm {
 // screen's ranges fail with "Illegal function call".
 //
 // Output lands on the screen model at once; the terminal is brought up to date before every
-// wait for a key and at most about 30 times a second while the program prints without waiting.
+// wait for a key and at the frame pace (FramePacer) while the program prints without waiting.
 class Console {
 public:
   explicit Console(Terminal& terminal) : terminal_(terminal) {}
@@ -69,16 +70,12 @@ private:
   void listRecordLine(const RecordLine& line);
   void drawHeldLines();
   void afterOutput();
-  void adaptClockChecks(Terminal::Clock::duration sinceLastCheck);
 
   Terminal& terminal_;
   Screen screen_;
   HeldRecordLines heldLines_;  // none held but inside printRecordLines
   std::size_t linesHeldSinceDraw_ = 0;
-  unsigned outputsPerClockCheck_ = 1;
-  unsigned outputsSinceClockCheck_ = 0;
-  Terminal::Clock::time_point lastClockCheck_{};
-  Terminal::Clock::time_point lastPresent_{};
+  FramePacer pacer_;
 };
 
 template <typename NextLine>

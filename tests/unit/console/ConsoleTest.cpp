@@ -191,16 +191,7 @@ TEST_F(ConsoleTest, PausePresentsFirst) {
   EXPECT_EQ(terminal.presents(), 1);
 }
 
-// --- Frame pacing ---------------------------------------------------------------------------
-
-TEST_F(ConsoleTest, PrintingWithoutTimePassingPresentsAtMostOnce) {
-  for (int line = 0; line < 20000; ++line) {
-    console.printNumber(line);
-    console.tab(7);
-    console.printLine("record");
-  }
-  EXPECT_LE(terminal.presents(), 1);
-}
+// --- Frame pacing (the pace itself: FramePacingTest) ----------------------------------------
 
 TEST_F(ConsoleTest, PrintingOneLineEveryFrameInterval) {
   constexpr int kLines = 300;
@@ -210,28 +201,6 @@ TEST_F(ConsoleTest, PrintingOneLineEveryFrameInterval) {
   }
   EXPECT_GE(terminal.presents(), kLines * 9 / 10);
   EXPECT_LE(terminal.presents(), kLines);
-}
-
-TEST_F(ConsoleTest, PrintingFastPresentsAbout30TimesASecond) {
-  // Three seconds and a third at a millisecond a line: a hundred frame intervals.
-  for (int line = 0; line < 3300; ++line) {
-    terminal.advance(1ms);
-    console.printLine("record");
-  }
-  EXPECT_GE(terminal.presents(), 80);
-  EXPECT_LE(terminal.presents(), 100);
-}
-
-TEST_F(ConsoleTest, PacingCatchesUpSoonAfterPrintingSlowsDown) {
-  for (int line = 0; line < 20000; ++line)
-    console.printLine("fast");
-  const int before = terminal.presents();
-  constexpr int kSlowLines = 200;
-  for (int line = 0; line < kSlowLines; ++line) {
-    terminal.advance(50ms);
-    console.printLine("slow");
-  }
-  EXPECT_GE(terminal.presents() - before, kSlowLines * 6 / 10);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/LeaveKey.h"
 #include "console/Attribute.h"
 
 namespace qm {
@@ -15,10 +16,6 @@ constexpr RecordNumber kFloor = 23;
 
 constexpr int kUpArrow = 24;
 constexpr int kDownArrow = 25;
-
-bool isLeaveKey(const KeyValue& key) {
-  return key == KeyValue(1, key::kEscape) || key == "Q" || key == "q";
-}
 
 }  // namespace
 
@@ -35,7 +32,7 @@ void BrowseMode::run() {
   for (;;) {
     key_ = log.waitKey(console_);
     if (isLeaveKey(key_)) return;
-    if (key_.size() < 2 || !move(static_cast<unsigned char>(key_.back()), log.recordCount())) {
+    if (!isExtended(key_) || !move(scanCodeOf(key_), log.recordCount())) {
       console_.beep();
       continue;
     }

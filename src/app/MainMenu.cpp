@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/BrowseMode.h"
+#include "app/LeaveKey.h"
 #include "app/SearchMode.h"
 #include "console/Attribute.h"
 
@@ -27,7 +28,7 @@ constexpr MenuLine kMenuLines[] = {
 };
 
 bool isQuitKey(const KeyValue& key) {
-  return key == "3" || key == "Q" || key == "q" || key == KeyValue(1, key::kEscape);
+  return key == "3" || isLeaveKey(key);
 }
 
 }  // namespace

@@ -1,16 +1,9 @@
 #include "app/SearchMode.h"
 
+#include "app/LeaveKey.h"
 #include "console/Attribute.h"
 
 namespace qm {
-namespace {
-
-bool isLeaveKey(const KeyValue& key) {
-  return key == KeyValue(1, key::kEscape) || key == "Q" || key == "q";
-}
-
-}  // namespace
-
 void SearchMode::run() {
   askForName();
   listRecords();

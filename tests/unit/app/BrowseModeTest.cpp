@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "AppHarness.h"
 #include "app/BrowseMode.h"
 
@@ -82,6 +84,10 @@ struct FirstKeyCase {
   int top;
   int bottom;
 };
+
+std::ostream& operator<<(std::ostream& out, const FirstKeyCase& c) {
+  return out << c.name;
+}
 
 class FirstKeyTest : public ::testing::TestWithParam<FirstKeyCase> {};
 

@@ -31,15 +31,33 @@ TEST(RecordMatcher, AgreesWithAPlainSubstringSearch) {
   }
 }
 
+struct EdgeCase {
+  const char* name;
+  std::string searchText;
+  std::string record;
+  bool matches;
+};
+
 TEST(RecordMatcher, EdgesOfTheRecord) {
-  const std::string record = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!?";
-  EXPECT_TRUE(RecordMatcher("A").matches(record));
-  EXPECT_TRUE(RecordMatcher("!?").matches(record));
-  EXPECT_TRUE(RecordMatcher(record).matches(record));
-  EXPECT_FALSE(RecordMatcher(record + "x").matches(record));
-  EXPECT_TRUE(RecordMatcher("").matches(record));
-  EXPECT_FALSE(RecordMatcher("?!").matches(record));
-  EXPECT_TRUE(RecordMatcher(std::string("\0\0", 2)).matches(std::string(64, '\0')));
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!?";
+  const std::string upload = "ALICE UPLOAD PKZ204G.EXE" + std::string(40, ' ');
+  const EdgeCase cases[] = {
+      {"the first byte", "A", letters, true},
+      {"the last two bytes", "!?", letters, true},
+      {"a word at the start", "ALICE", upload, true},
+      {"the whole record", letters, letters, true},
+      {"longer than the record", letters + "x", letters, false},
+      {"longer than the record by a blank", upload + " ", upload, false},
+      {"the empty text", "", letters, true},
+      {"the bytes in the wrong order", "?!", letters, false},
+      {"another case", "alice", upload, false},
+      {"NULs in a record of NULs", std::string(2, '\0'), std::string(64, '\0'), true},
+      {"a NUL inside", std::string("\0B", 2), std::string("A\0B", 3), true},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecordMatcher(c.searchText).matches(c.record), c.matches);
+  }
 }
 
 }  // namespace

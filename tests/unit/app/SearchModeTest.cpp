@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "AppHarness.h"
-#include "app/RecordMatcher.h"
 #include "app/SearchMode.h"
 
 namespace qm::test {
@@ -101,10 +103,14 @@ TEST(SearchMode, EscapeOrQAtAMatchReturnsToTheMenuAtOnce) {
 }
 
 struct SearchTextCase {
+  const char* name;
   const char* typed;
-  const char* searchText;
   int stops;  // matches in the three-record log below
 };
+
+std::ostream& operator<<(std::ostream& out, const SearchTextCase& c) {
+  return out << c.name;
+}
 
 class SearchTextTest : public ::testing::TestWithParam<SearchTextCase> {};
 
@@ -128,23 +134,15 @@ TEST_P(SearchTextTest, TypedTextBecomesTheSearchText) {
   EXPECT_EQ(rowText(end, 3, 1, 4), " 1  ") << "the whole log is listed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SearchTextTest,
-    ::testing::Values(SearchTextCase{"", "", 3},                              // empty: every record
-                      SearchTextCase{"   PKZ204G.EXE   ", "PKZ204G.EXE", 1},  // blanks dropped
-                      SearchTextCase{"pkz204g.exe", "pkz204g.exe", 1},        // exact case only
-                      SearchTextCase{"\"A,B\"", "A,B", 1},                    // quoted comma
-                      SearchTextCase{"UPLOAD", "UPLOAD", 2}, SearchTextCase{"ZZZ", "ZZZ", 0}));
-
-TEST(SearchMode, MatchIsAnExactByteSequenceAnywhereInTheRecord) {
-  const std::string rec = record("ALICE UPLOAD PKZ204G.EXE");
-  EXPECT_TRUE(RecordMatcher("").matches(rec));
-  EXPECT_TRUE(RecordMatcher("ALICE").matches(rec));
-  EXPECT_TRUE(RecordMatcher(rec).matches(rec));
-  EXPECT_FALSE(RecordMatcher("alice").matches(rec));
-  EXPECT_FALSE(RecordMatcher(rec + " ").matches(rec));  // longer than a record
-  EXPECT_TRUE(RecordMatcher(std::string("\0B", 2)).matches(std::string("A\0B", 3)));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SearchTextTest,
+                         ::testing::Values(SearchTextCase{"EmptyLineMatchesEveryRecord", "", 3},
+                                           SearchTextCase{"BlanksAroundTheNameAreDropped",
+                                                          "   PKZ204G.EXE   ", 1},
+                                           SearchTextCase{"CaseIsMatchedExactly", "pkz204g.exe", 1},
+                                           SearchTextCase{"QuotesLetACommaIn", "\"A,B\"", 1},
+                                           SearchTextCase{"EveryRecordHoldingItStops", "UPLOAD", 2},
+                                           SearchTextCase{"TextInNoRecordStopsNowhere", "ZZZ", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SearchMode, UnquotedCommaAsksAgain) {
   AppHarness app;

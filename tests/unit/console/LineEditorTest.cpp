@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "ScreenText.h"
+#include "ScriptedTerminal.h"
+#include "console/Console.h"
 #include "console/Failure.h"
 #include "console/KeyValue.h"
-#include "console/LineEditor.h"
 #include "console/Printer.h"
 #include "console/Screen.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 using test::rowText;
 using test::runAttribute;
+using test::ScriptedTerminal;
+using test::ScriptExhausted;
 using test::trimmedRow;
 
 const KeyValue kLeft = extendedKey(scan::kLeft);
@@ -34,50 +37,42 @@ const KeyValue kEscape(1, key::kEscape);
 const KeyValue kEnter(1, key::kEnter);
 const KeyValue kCtrlC(1, key::kCtrlC);
 
-// In a script: no key, but the screen as the editor waits there is kept in looks.
+// In a script: no key, but a look at the screen as the editor waits there.
 const std::string kLook = "<look>";
 
-// The keyboard script ran out while the editor waited for a key.
-struct ScriptOver {};
-
-// Drives an editor on its own screen. A part of the script that is an extended key value is one
-// key; kLook takes a snapshot; any other part is typed byte by byte.
+// The line editor of the console on a scripted keyboard. A part of a script that is an extended
+// key value is one key; kLook is a look at the screen; any other part is typed byte by byte.
 struct EditorRun {
-  Screen screen;
-  std::vector<Screen> waits;  // the screen at each wait for a key
-  std::vector<Screen> looks;
+  ScriptedTerminal terminal;
+  Console console{terminal};
+
+  Screen& screen() { return console.screen(); }
+  // The screen at each look, oldest first; after edit(), the screen it returned last.
+  const std::vector<Screen>& looks() const { return terminal.waits(); }
 
   std::string read(const std::vector<std::string>& parts) {
-    std::vector<KeyValue> keys;
-    std::vector<std::size_t> lookPoints;
-    for (const std::string& part : parts) {
-      if (part == kLook) {
-        lookPoints.push_back(keys.size());
-      } else if (isExtended(part)) {
-        keys.push_back(part);
-      } else {
-        for (char c : part)
-          keys.push_back(KeyValue(1, c));
-      }
-    }
-    std::size_t next = 0;
-    std::size_t nextLook = 0;
-    LineEditor editor(screen, [&] {
-      waits.push_back(screen);
-      while (nextLook < lookPoints.size() && lookPoints[nextLook] == next) {
-        looks.push_back(screen);
-        ++nextLook;
-      }
-      if (next == keys.size()) throw ScriptOver{};
-      return keys[next++];
-    });
-    return editor.read();
+    type(parts);
+    return console.readLine();
   }
 
   // Runs a script without Enter and returns the screen as the editor waits behind it.
   const Screen& edit(const std::vector<std::string>& parts) {
-    EXPECT_THROW(read(parts), ScriptOver);
-    return waits.back();
+    type(parts);
+    EXPECT_THROW(console.readLine(), ScriptExhausted);
+    return terminal.lastWait();
+  }
+
+private:
+  void type(const std::vector<std::string>& parts) {
+    for (const std::string& part : parts) {
+      if (part == kLook) {
+        terminal.look();
+      } else if (isExtended(part)) {
+        terminal.type(part);
+      } else {
+        terminal.typeText(part);
+      }
+    }
   }
 };
 
@@ -88,30 +83,30 @@ void expectCursorAt(const Screen& screen, int row, int column) {
 
 TEST(LineEditor, PromptsAtTheCursorAndEchoesTypingBehindIt) {
   EditorRun run;
-  run.screen.setAttribute(0x1E);
-  run.screen.moveTo(5, 10);
+  run.screen().setAttribute(0x1E);
+  run.screen().moveTo(5, 10);
 
-  EXPECT_EQ(run.read({"ab", kEnter}), "ab");
+  EXPECT_EQ(run.read({kLook, "ab", kLook, kEnter}), "ab");
 
-  const Screen& first = run.waits.front();
+  const Screen& first = run.looks().at(0);
   EXPECT_EQ(rowText(first, 5, 10, 3), "?  ");
   expectCursorAt(first, 5, 12);
   EXPECT_TRUE(first.cursorVisible());
   EXPECT_EQ(first.cursorShape(), CursorShape::underline);
 
-  const Screen& beforeEnter = run.waits.back();
+  const Screen& beforeEnter = run.looks().at(1);
   EXPECT_EQ(rowText(beforeEnter, 5, 10, 4), "? ab");
   EXPECT_EQ(runAttribute(beforeEnter, 5, 10, 4), 0x1E);
   expectCursorAt(beforeEnter, 5, 14);
 
-  expectCursorAt(run.screen, 6, 1);
-  EXPECT_FALSE(run.screen.cursorVisible());
+  expectCursorAt(run.screen(), 6, 1);
+  EXPECT_FALSE(run.screen().cursorVisible());
 }
 
 TEST(LineEditor, HidesTheCursorWhenTheKeyboardFails) {
   EditorRun run;
   run.edit({"a"});
-  EXPECT_FALSE(run.screen.cursorVisible());
+  EXPECT_FALSE(run.screen().cursorVisible());
 }
 
 struct EditCase {
@@ -166,7 +161,7 @@ TEST(LineEditor, EditingKeys) {
     EXPECT_EQ(trimmedRow(beforeEnter, 1), std::string("? ") + c.line);
     keys.push_back(kEnter);
     EXPECT_EQ(EditorRun().read(keys), c.line);
-    EXPECT_EQ(run.screen.bellCount(), 0u);
+    EXPECT_EQ(run.screen().bellCount(), 0u);
   }
 }
 
@@ -180,7 +175,7 @@ TEST(LineEditor, CursorShapeFollowsTheMode) {
     EditorRun run;
     EXPECT_EQ(run.edit({"abcd", kLeft, kLeft, kInsert, kLook, key}).cursorShape(),
               CursorShape::underline);
-    EXPECT_EQ(run.looks.at(0).cursorShape(), CursorShape::block);
+    EXPECT_EQ(run.looks().at(0).cursorShape(), CursorShape::block);
   }
   for (const std::string& key : keepingInsert) {
     SCOPED_TRACE(testing::PrintToString(key));
@@ -218,7 +213,7 @@ TEST(LineEditor, KeysThatBeepOrAreIgnoredLeaveTheLine) {
     SCOPED_TRACE(testing::PrintToString(c.key));
     EditorRun run;
     EXPECT_EQ(run.read({"ab", kLeft, kInsert, c.key, "c", kEnter}), "acb");
-    EXPECT_EQ(run.screen.bellCount(), c.bells);
+    EXPECT_EQ(run.screen().bellCount(), c.bells);
   }
 }
 
@@ -227,10 +222,10 @@ TEST(LineEditor, RefusesToGrowPast255Characters) {
   EditorRun run;
   EXPECT_EQ(run.read({full, "b", kRight, kHome, kInsert, "c", kLook, kHome, "d", kEnter}),
             "d" + full.substr(1));
-  const Screen& atLimit = run.looks.at(0);
+  const Screen& atLimit = run.looks().at(0);
   EXPECT_EQ(atLimit.bellCount(), 3u);
   EXPECT_EQ(trimmedRow(atLimit, 4), std::string(17, 'a'));  // 2 + 255 cells: 80 + 80 + 80 + 17
-  EXPECT_EQ(run.screen.bellCount(), 3u);
+  EXPECT_EQ(run.screen().bellCount(), 3u);
 
   EditorRun tabbing;
   const Screen& tabbed = tabbing.edit({std::string(250, 'a'), kTab});
@@ -240,10 +235,10 @@ TEST(LineEditor, RefusesToGrowPast255Characters) {
 
 TEST(LineEditor, WrapsOntoTheNextRowAndBlanksFreedCells) {
   EditorRun run;
-  run.screen.moveTo(4, 1);
-  printText(run.screen, std::string(80, 'z'));
-  run.screen.setAttribute(0x1F);
-  run.screen.moveTo(3, 70);
+  run.screen().moveTo(4, 1);
+  printText(run.screen(), std::string(80, 'z'));
+  run.screen().setAttribute(0x1F);
+  run.screen().moveTo(3, 70);
 
   const Screen& shortened = run.edit({"abcdefghijklmnopqrst",
                                       kLook,
@@ -268,14 +263,14 @@ TEST(LineEditor, WrapsOntoTheNextRowAndBlanksFreedCells) {
                                       kBackspace,
                                       kBackspace,
                                       kBackspace});
-  const Screen& typed = run.looks.at(0);
+  const Screen& typed = run.looks().at(0);
   EXPECT_EQ(rowText(typed, 3, 70), "? abcdefghi");
   EXPECT_EQ(rowText(typed, 4, 1, 12), "jklmnopqrstz");
   expectCursorAt(typed, 4, 12);
-  expectCursorAt(run.looks.at(1), 3, 72);
-  expectCursorAt(run.looks.at(2), 3, 80);
-  expectCursorAt(run.looks.at(3), 4, 1);
-  expectCursorAt(run.looks.at(4), 3, 80);
+  expectCursorAt(run.looks().at(1), 3, 72);
+  expectCursorAt(run.looks().at(2), 3, 80);
+  expectCursorAt(run.looks().at(3), 4, 1);
+  expectCursorAt(run.looks().at(4), 3, 80);
 
   EXPECT_EQ(rowText(shortened, 4, 1, 12), "jklmno     z");
   EXPECT_EQ(runAttribute(shortened, 4, 7, 5), 0x1F);
@@ -285,92 +280,92 @@ TEST(LineEditor, WrapsOntoTheNextRowAndBlanksFreedCells) {
 
 TEST(LineEditor, ScrollsTheWindowAtRow24) {
   EditorRun run;
-  printTextLine(run.screen, "first");
-  printText(run.screen, "second");
-  run.screen.moveTo(25, 1);
-  printText(run.screen, "status");
-  run.screen.moveTo(24, 1);
+  printTextLine(run.screen(), "first");
+  printText(run.screen(), "second");
+  run.screen().moveTo(25, 1);
+  printText(run.screen(), "status");
+  run.screen().moveTo(24, 1);
 
   EXPECT_EQ(run.read({std::string(85, 'x'), kLook, kHome, kLook, kEnter}), std::string(85, 'x'));
-  const Screen& typed = run.looks.at(0);
+  const Screen& typed = run.looks().at(0);
   EXPECT_EQ(trimmedRow(typed, 1), "second");
   EXPECT_EQ(trimmedRow(typed, 23), "? " + std::string(78, 'x'));
   EXPECT_EQ(trimmedRow(typed, 24), std::string(7, 'x'));
   EXPECT_EQ(trimmedRow(typed, 25), "status");
   expectCursorAt(typed, 24, 8);
-  expectCursorAt(run.looks.at(1), 23, 3);
+  expectCursorAt(run.looks().at(1), 23, 3);
 
-  EXPECT_EQ(trimmedRow(run.screen, 22), "? " + std::string(78, 'x'));
-  EXPECT_EQ(trimmedRow(run.screen, 24), "");
-  expectCursorAt(run.screen, 24, 1);
+  EXPECT_EQ(trimmedRow(run.screen(), 22), "? " + std::string(78, 'x'));
+  EXPECT_EQ(trimmedRow(run.screen(), 24), "");
+  expectCursorAt(run.screen(), 24, 1);
 }
 
 TEST(LineEditor, ALineStartedOnRow25WrapsIntoTheWindow) {
   EditorRun run;
-  run.screen.moveTo(24, 1);
-  printText(run.screen, "last window row");
-  run.screen.moveTo(25, 1);
+  run.screen().moveTo(24, 1);
+  printText(run.screen(), "last window row");
+  run.screen().moveTo(25, 1);
 
   run.edit({std::string(85, 'x'), kLook, kHome});
-  EXPECT_EQ(trimmedRow(run.looks.at(0), 25), "? " + std::string(78, 'x'));
-  EXPECT_EQ(trimmedRow(run.looks.at(0), 24), std::string(7, 'x'));
-  EXPECT_EQ(trimmedRow(run.looks.at(0), 23), "last window row");
-  expectCursorAt(run.waits.back(), 25, 3);
+  EXPECT_EQ(trimmedRow(run.looks().at(0), 25), "? " + std::string(78, 'x'));
+  EXPECT_EQ(trimmedRow(run.looks().at(0), 24), std::string(7, 'x'));
+  EXPECT_EQ(trimmedRow(run.looks().at(0), 23), "last window row");
+  expectCursorAt(run.terminal.lastWait(), 25, 3);
 }
 
 TEST(LineEditor, ALineEndingInColumn80TakesOneNewLine) {
   EditorRun run;
-  run.screen.moveTo(24, 1);
+  run.screen().moveTo(24, 1);
   run.read({std::string(78, 'x'), kLook, kEnter});
-  const Screen& typed = run.looks.at(0);
+  const Screen& typed = run.looks().at(0);
   expectCursorAt(typed, 24, 1);  // the cursor waits at the start of the next row
   EXPECT_EQ(trimmedRow(typed, 23), "? " + std::string(78, 'x'));
 
-  EXPECT_EQ(trimmedRow(run.screen, 23), "? " + std::string(78, 'x'));
-  expectCursorAt(run.screen, 24, 1);
+  EXPECT_EQ(trimmedRow(run.screen(), 23), "? " + std::string(78, 'x'));
+  expectCursorAt(run.screen(), 24, 1);
 }
 
 TEST(LineEditor, PromptFillingItsRowStartsTheLineOnTheNext) {
   EditorRun run;
-  run.screen.moveTo(10, 79);
-  EXPECT_EQ(run.read({"ab", kEnter}), "ab");
-  expectCursorAt(run.waits.front(), 11, 1);
-  EXPECT_EQ(rowText(run.screen, 10, 79), "? ");
-  EXPECT_EQ(trimmedRow(run.screen, 11), "ab");
-  expectCursorAt(run.screen, 12, 1);
+  run.screen().moveTo(10, 79);
+  EXPECT_EQ(run.read({kLook, "ab", kEnter}), "ab");
+  expectCursorAt(run.looks().at(0), 11, 1);
+  EXPECT_EQ(rowText(run.screen(), 10, 79), "? ");
+  EXPECT_EQ(trimmedRow(run.screen(), 11), "ab");
+  expectCursorAt(run.screen(), 12, 1);
 }
 
 TEST(LineEditor, EnterTakesTheWholeLineWhereverTheCursorIs) {
   EditorRun run;
   EXPECT_EQ(run.read({"  hello world  ", kHome, kRight, kEnter}), "hello world");
-  expectCursorAt(run.screen, 2, 1);
+  expectCursorAt(run.screen(), 2, 1);
   EXPECT_EQ(EditorRun().read({kEnter}), "");
 }
 
 TEST(LineEditor, AsksAgainAfterAnUnquotedCommaOrTextBehindTheQuote) {
   EditorRun run;
-  EXPECT_EQ(run.read({"a,b", kEnter, "\"x\" y", kEnter, "\"c, d\"", kEnter}), "c, d");
-  EXPECT_EQ(trimmedRow(run.screen, 1), "? a,b");
-  EXPECT_EQ(trimmedRow(run.screen, 2), "");
-  EXPECT_EQ(trimmedRow(run.screen, 3), "Redo from start");
-  EXPECT_EQ(trimmedRow(run.screen, 4), "? \"x\" y");
-  EXPECT_EQ(trimmedRow(run.screen, 5), "");
-  EXPECT_EQ(trimmedRow(run.screen, 6), "Redo from start");
-  EXPECT_EQ(trimmedRow(run.screen, 7), "? \"c, d\"");
-  expectCursorAt(run.screen, 8, 1);
-  expectCursorAt(run.waits[4], 4, 3);  // the second prompt starts with an empty line
+  EXPECT_EQ(run.read({"a,b", kEnter, kLook, "\"x\" y", kEnter, "\"c, d\"", kEnter}), "c, d");
+  EXPECT_EQ(trimmedRow(run.screen(), 1), "? a,b");
+  EXPECT_EQ(trimmedRow(run.screen(), 2), "");
+  EXPECT_EQ(trimmedRow(run.screen(), 3), "Redo from start");
+  EXPECT_EQ(trimmedRow(run.screen(), 4), "? \"x\" y");
+  EXPECT_EQ(trimmedRow(run.screen(), 5), "");
+  EXPECT_EQ(trimmedRow(run.screen(), 6), "Redo from start");
+  EXPECT_EQ(trimmedRow(run.screen(), 7), "? \"c, d\"");
+  expectCursorAt(run.screen(), 8, 1);
+  expectCursorAt(run.looks().at(0), 4, 3);  // the second prompt starts with an empty line
 }
 
 TEST(LineEditor, CtrlCWritesBreakBehindTheTextAndThrows) {
   EditorRun run;
   EXPECT_THROW(run.read({"abc", kHome, kCtrlC}), BreakRequested);
-  EXPECT_EQ(trimmedRow(run.screen, 1), "? abc*Break*");
-  expectCursorAt(run.screen, 1, 13);
-  EXPECT_FALSE(run.screen.cursorVisible());
+  EXPECT_EQ(trimmedRow(run.screen(), 1), "? abc*Break*");
+  expectCursorAt(run.screen(), 1, 13);
+  EXPECT_FALSE(run.screen().cursorVisible());
 
   EditorRun fullRow;
   EXPECT_THROW(fullRow.read({std::string(78, 'x'), kCtrlC}), BreakRequested);
-  EXPECT_EQ(trimmedRow(fullRow.screen, 2), "*Break*");
+  EXPECT_EQ(trimmedRow(fullRow.screen(), 2), "*Break*");
 }
 
 }  // namespace

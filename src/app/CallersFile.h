@@ -47,7 +47,7 @@ public:
   // Closes the file if open, then opens `CALLERS` for reading and writing, else writing only,
   // else reading only, creating it empty when missing. Fails with a ProgramFailure.
   void open();
-  // Reads record `number` (1 or more) into record(); a record wholly or partly past the end of
+  // Reads record `number` (1 or more) into recordText(); a record wholly or partly past the end of
   // the file reads as its bytes followed by NULs and sets the at-end flag. Any number past the
   // longest file's last record reads so, without a read.
   void fetch(RecordNumber number);
@@ -59,7 +59,6 @@ public:
   bool isOpen() const { return handle_ >= 0; }
 
   RecordNumber recordCount() const { return recordCount_; }
-  const CallerRecord& record() const { return record_; }
   std::string_view recordText() const { return {record_.data(), record_.size()}; }
 
   // Drops buffered records, so that the next fetch reads the file afresh.

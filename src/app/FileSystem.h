@@ -23,11 +23,7 @@ public:
   // Creates a new, empty file with normal permissions (failing if it exists); a handle or -1.
   virtual int createEmpty(const std::string& path, int& error) = 0;
   // Whether the open file is a regular file rather than a directory, FIFO, device or socket.
-  // Storage that holds nothing but regular files can keep this default.
-  virtual bool regularFile(int /*handle*/, bool& regular, int& /*error*/) {
-    regular = true;
-    return true;
-  }
+  virtual bool regularFile(int handle, bool& regular, int& error) = 0;
   // The length of the open file in bytes, or false.
   virtual bool length(int handle, std::uint64_t& bytes, int& error) = 0;
   // Reads up to `count` bytes at `offset`; the number read, fewer only at the end of the file

@@ -51,16 +51,6 @@ void Console::printLine(std::string_view text) {
   afterOutput();
 }
 
-void Console::printNumber(double value) {
-  qm::printNumber(screen_, value);
-  afterOutput();
-}
-
-void Console::printWholeNumber(std::int64_t value) {
-  qm::printWholeNumber(screen_, value);
-  afterOutput();
-}
-
 void Console::tab(int column) {
   if (column < 1 || column > kScreenColumns) illegalFunctionCall(site::kTab);
   tabToColumn(screen_, column);
@@ -109,7 +99,7 @@ KeyValue Console::pollKey() {
 
 KeyValue Console::waitKey() {
   for (;;) {
-    KeyValue key = terminal_.readKey();
+    KeyValue key = pollKey();
     if (!key.empty()) return key;
     present();
     terminal_.waitForInput();

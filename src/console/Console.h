@@ -32,9 +32,6 @@ public:
   void locate(int row, int column);
   void print(std::string_view text);
   void printLine(std::string_view text = {});
-  void printNumber(double value);
-  // printNumber for a whole number, without the detour through floating point.
-  void printWholeNumber(std::int64_t value);
   void tab(int column);
   // The record line (see RecordLine.h), and its first half.
   void printRecordNumber(std::int64_t number);

@@ -31,7 +31,6 @@ public:
   // The oldest held line, forgotten as it is taken (so that a line is never drawn twice when
   // drawing it fails); nothing when none is held. Its text lasts until the next hold.
   std::optional<RecordLine> takeOldest();
-  std::size_t size() const { return count_; }
 
 private:
   // Each held line scrolls the window by at least one row, so this many later lines push a line

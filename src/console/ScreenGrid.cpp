@@ -47,10 +47,6 @@ void ScreenGrid::clear(std::uint8_t attr) {
   top_ = 0;
 }
 
-void ScreenGrid::clearRow(int row, std::uint8_t attr) {
-  blank(rowAt(row), attr);
-}
-
 void ScreenGrid::scrollWindow(std::uint8_t attr) {
   blank(window_[static_cast<std::size_t>(top_)], attr);  // the old row 1 becomes the new row 24
   top_ = top_ + 1 == kWindowRows ? 0 : top_ + 1;

@@ -28,7 +28,6 @@ public:
   void fillRun(int row, int column, std::uint8_t character, std::size_t count, std::uint8_t attr);
 
   void clear(std::uint8_t attr);
-  void clearRow(int row, std::uint8_t attr);
   // Rows 1 to 24 move up one row; row 24 becomes blank in `attr`; row 25 stays.
   void scrollWindow(std::uint8_t attr);
 

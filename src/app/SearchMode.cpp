@@ -4,6 +4,7 @@
 #include "console/Attribute.h"
 
 namespace qm {
+
 void SearchMode::run() {
   askForName();
   listRecords();

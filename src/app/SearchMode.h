@@ -28,8 +28,9 @@ private:
   // Lists from the current record down; true when the operator leaves at a stop, false at the
   // end of the records.
   bool listUntilLeft(OpenLog& log);
-  // The record line of the current record, which is then passed, while the listing goes on
-  // without a stop; nothing at a match or at the end of the records.
+  // While the listing goes on without a stop: the record line of the current record, the
+  // position moving past it. Nothing at a match (the position stays on it) or at the end of
+  // the records.
   std::optional<RecordLine> nextLineBeforeStop(OpenLog& log, const RecordMatcher& matcher);
   // Shows the current record, a match, and waits; true when the operator asks to leave.
   bool stopAtMatch(OpenLog& log);

@@ -63,7 +63,7 @@ public:
   const Screen& screen() const { return screen_; }
 
 private:
-  // Holds the line back or draws it, drawing what is held first.
+  // Holds the line back where it may be; else draws what is held, then the line.
   void listRecordLine(const RecordLine& line);
   void drawHeldLines();
   void afterOutput();

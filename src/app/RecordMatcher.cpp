@@ -33,9 +33,33 @@ bool hasMatchInSixteen(const char* at, std::string_view searchText) {
 }
 #endif
 
+void foldToLowerCase(char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] + ('a' - 'A'));
+  }
+}
+
 }  // namespace
 
+RecordMatcher::RecordMatcher(std::string_view searchText, Case letterCase)
+    : searchText_(searchText), case_(letterCase) {
+  if (case_ == Case::ignored) foldToLowerCase(searchText_.data(), searchText_.size());
+}
+
 bool RecordMatcher::matches(std::string_view record) const {
+  if (case_ == Case::exact || searchText_.empty()) return matchesExactly(record);
+  char folded[128];
+  if (record.size() > sizeof folded) {
+    std::string copy(record);
+    foldToLowerCase(copy.data(), copy.size());
+    return matchesExactly(copy);
+  }
+  std::memcpy(folded, record.data(), record.size());
+  foldToLowerCase(folded, record.size());
+  return matchesExactly({folded, record.size()});
+}
+
+bool RecordMatcher::matchesExactly(std::string_view record) const {
   const std::size_t length = searchText_.size();
   if (length == 0) return true;
   if (length > record.size()) return false;

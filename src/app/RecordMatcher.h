@@ -5,17 +5,23 @@
 
 namespace qm {
 
-// Whether a record contains the search text as an exact, case-sensitive byte sequence. Built
-// once per search: a listing asks it of millions of 64-byte records, where a general substring
-// search spends more on its setup than on the bytes.
+// Whether a record contains the search text as an exact byte sequence, case included, or with
+// the letters A-Z taken as a-z when the case is ignored (no other byte changes). Built once per
+// search: a listing asks it of millions of 64-byte records, where a general substring search
+// spends more on its setup than on the bytes.
 class RecordMatcher {
 public:
-  explicit RecordMatcher(std::string_view searchText) : searchText_(searchText) {}
+  enum class Case { exact, ignored };
+
+  explicit RecordMatcher(std::string_view searchText, Case letterCase = Case::exact);
 
   bool matches(std::string_view record) const;
 
 private:
-  std::string searchText_;
+  bool matchesExactly(std::string_view record) const;
+
+  std::string searchText_;  // in lower case when the case is ignored
+  Case case_;
 };
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -58,6 +59,37 @@ TEST(RecordMatcher, EdgesOfTheRecord) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RecordMatcher(c.searchText).matches(c.record), c.matches);
   }
+}
+
+// Ignoring the case folds A-Z onto a-z and nothing else: not the bytes 32 apart from other
+// ASCII characters, not the accented letters of the code page.
+TEST(RecordMatcher, IgnoringTheCaseFoldsOnlyTheAsciiLetters) {
+  struct Case {
+    const char* searchText;
+    const char* record;
+    bool exact;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {"vscan9.exe", "     Uploaded   VSCAN9.EXE     126484 bytes", false, true},
+      {"VsCaN9.ExE", "     Uploaded   vscan9.exe     126484 bytes", false, true},
+      {"VSCAN9.EXE", "     Uploaded   VSCAN9.EXE     126484 bytes", true, true},
+      {"A@Z", "a`z", false, false},
+      {"[X]", "{x}", false, false},
+      {"\x82", "\x90", false, false},  // e acute and E acute in code page 437
+      {"\x82", "\x82", true, true},
+      {"", "anything", true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string record = std::string(c.record) + std::string(64 - std::strlen(c.record), ' ');
+    EXPECT_EQ(RecordMatcher(c.searchText).matches(record), c.exact) << c.searchText;
+    EXPECT_EQ(RecordMatcher(c.searchText, RecordMatcher::Case::ignored).matches(record), c.ignored)
+        << c.searchText;
+  }
+  // A search text found only across the first and the last positions of the record.
+  const std::string record = "Q" + std::string(62, '.') + "z";
+  EXPECT_TRUE(RecordMatcher("q", RecordMatcher::Case::ignored).matches(record));
+  EXPECT_TRUE(RecordMatcher("Z", RecordMatcher::Case::ignored).matches(record));
 }
 
 }  // namespace

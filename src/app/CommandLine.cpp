@@ -1,0 +1,203 @@
+#include "app/CommandLine.h"
+
+#include <optional>
+
+#ifndef QUARRYMARK_VERSION
+#error "QUARRYMARK_VERSION must be defined by the build"
+#endif
+
+namespace qm {
+namespace {
+
+enum class Option { find, ignoreCase, json, help, version };
+
+struct OptionSpec {
+  std::string_view longName;
+  char shortName;  // 0: none
+  bool takesArgument;
+  Option option;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"find", 'f', true, Option::find},        {"ignore-case", 'i', false, Option::ignoreCase},
+    {"json", 0, false, Option::json},         {"help", 'h', false, Option::help},
+    {"version", 'V', false, Option::version},
+};
+
+std::string quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+class Parser {
+public:
+  explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+
+  CommandLine run() {
+    for (next_ = 0; next_ < arguments_.size() && !done_;) {
+      const std::string_view argument = arguments_[next_++];
+      if (optionsEnded_ || argument == "-" || !argument.starts_with('-')) {
+        takeLog(argument);
+      } else if (argument == "--") {
+        optionsEnded_ = true;
+      } else if (argument.starts_with("--")) {
+        takeLongOption(argument.substr(2));
+      } else {
+        takeShortOptions(argument.substr(1));
+      }
+    }
+    if (!done_) finish();
+    return line_;
+  }
+
+private:
+  void takeLog(std::string_view argument) {
+    if (line_.log) return fail("more than one LOG: " + quoted(argument));
+    line_.log = std::string(argument);
+  }
+
+  void takeLongOption(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) value = text.substr(equals + 1);
+
+    const OptionSpec* spec = longOption(name);
+    if (spec == nullptr) return;
+    const std::string spelled = "--" + std::string(spec->longName);
+    if (!spec->takesArgument && value)
+      return fail("option " + quoted(spelled) + " takes no argument");
+    if (spec->takesArgument && !value && !(value = nextArgument())) {
+      return fail("option " + quoted(spelled) + " needs an argument");
+    }
+    apply(*spec, value);
+  }
+
+  // The option `name` is the whole or a prefix of; null after a failure when there is none.
+  const OptionSpec* longOption(std::string_view name) {
+    const OptionSpec* found = nullptr;
+    int candidates = 0;
+    for (const OptionSpec& spec : kOptions) {
+      if (spec.longName == name) return &spec;
+      if (!name.empty() && spec.longName.starts_with(name)) {
+        found = &spec;
+        ++candidates;
+      }
+    }
+    if (candidates == 1) return found;
+    fail((candidates == 0 ? "unknown option " : "ambiguous option ") +
+         quoted("--" + std::string(name)));
+    return nullptr;
+  }
+
+  void takeShortOptions(std::string_view group) {
+    for (std::size_t at = 0; at < group.size() && !done_; ++at) {
+      const OptionSpec* spec = shortOption(group[at]);
+      if (spec == nullptr) return fail("unknown option " + quoted(std::string("-") + group[at]));
+      if (!spec->takesArgument) {
+        apply(*spec, std::nullopt);
+        continue;
+      }
+      // The rest of the group is the argument, or else the next argument is.
+      std::optional<std::string_view> value;
+      if (at + 1 < group.size()) {
+        value = group.substr(at + 1);
+      } else if (!(value = nextArgument())) {
+        return fail("option " + quoted(std::string("-") + group[at]) + " needs an argument");
+      }
+      return apply(*spec, value);
+    }
+  }
+
+  static const OptionSpec* shortOption(char name) {
+    for (const OptionSpec& spec : kOptions) {
+      if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    }
+    return nullptr;
+  }
+
+  std::optional<std::string_view> nextArgument() {
+    if (next_ == arguments_.size()) return std::nullopt;
+    return arguments_[next_++];
+  }
+
+  void apply(const OptionSpec& spec, std::optional<std::string_view> value) {
+    switch (spec.option) {
+      case Option::find:
+        if (findGiven_) return fail("option '--find' given more than once");
+        findGiven_ = true;
+        line_.findText = std::string(*value);
+        break;
+      case Option::ignoreCase:
+        line_.ignoreCase = true;
+        break;
+      case Option::json:
+        line_.json = true;
+        break;
+      case Option::help:
+        return stop(CommandLine::Action::showHelp);
+      case Option::version:
+        return stop(CommandLine::Action::showVersion);
+    }
+  }
+
+  void finish() {
+    if (line_.json && !findGiven_) return fail("option '--json' works only with '--find'");
+    line_.action = findGiven_ ? CommandLine::Action::find : CommandLine::Action::runScreen;
+  }
+
+  void fail(std::string error) {
+    line_.error = std::move(error);
+    stop(CommandLine::Action::usageError);
+  }
+
+  void stop(CommandLine::Action action) {
+    line_.action = action;
+    done_ = true;
+  }
+
+  std::span<const std::string_view> arguments_;
+  std::size_t next_ = 0;
+  bool optionsEnded_ = false;
+  bool findGiven_ = false;
+  bool done_ = false;
+  CommandLine line_;
+};
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+  return Parser(arguments).run();
+}
+
+std::string usageText() {
+  return "Usage: quarrymark [--ignore-case] [LOG]\n"
+         "       quarrymark --find TEXT [--ignore-case] [--json] [LOG]\n"
+         "       quarrymark --help | --version\n"
+         "\n"
+         "Search and browse the CALLERS log of an RBBS 17.1A host on an 80x25 screen, or\n"
+         "list who uploaded or downloaded a file.\n"
+         "\n"
+         "LOG is the callers log, a file or a directory holding CALLERS; it must exist.\n"
+         "Without LOG: CALLERS in the current directory, created empty when missing.\n"
+         "\n"
+         "  -f, --find TEXT    list every record that holds TEXT, newest first, each with\n"
+         "                     the logon record of its session (the caller); no screen\n"
+         "  -i, --ignore-case  letters A-Z match a-z, with --find and in the search\n"
+         "      --json         with --find: one JSON object a line\n"
+         "  -h, --help         show this help and exit\n"
+         "  -V, --version      show the version and exit\n"
+         "\n"
+         "Exit status: 0 after a quit, or when --find found a record; 1 when --find\n"
+         "found none, or after a failure on the screen; 2 for a wrong command line or a\n"
+         "LOG that cannot be read.\n";
+}
+
+std::string versionText() {
+  return "quarrymark " QUARRYMARK_VERSION "\n";
+}
+
+std::string_view helpPointer() {
+  return "Try 'quarrymark --help' for more information.\n";
+}
+
+}  // namespace qm

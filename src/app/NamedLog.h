@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/FileSystem.h"
+
+namespace qm {
+
+// A callers log named on the command line, open for reading: the file named, or `CALLERS` in
+// the directory named. It is never created: a log that is missing, or that is not a regular
+// file, is a failure, reported as "PATH: REASON" with the path that failed and the system's
+// reason. Closed by the destructor.
+class NamedLog {
+public:
+  static NamedLog open(FileSystem& fileSystem, std::string_view given);
+
+  NamedLog(NamedLog&& other) noexcept;
+  NamedLog& operator=(NamedLog&&) = delete;
+  NamedLog(const NamedLog&) = delete;
+  NamedLog& operator=(const NamedLog&) = delete;
+  ~NamedLog();
+
+  bool isOpen() const { return handle_ >= 0; }
+  int handle() const { return handle_; }
+  // The file that was opened or failed: as given, or the directory given joined with CALLERS.
+  const std::string& path() const { return path_; }
+  // When not open: "PATH: REASON".
+  const std::string& failure() const { return failure_; }
+
+private:
+  explicit NamedLog(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
+
+  // The handle of `path` opened for reading if it is a regular file; -1 with `error` set (0 when
+  // it opened but is not a regular file).
+  int openRegular(const std::string& path, int& error);
+  void failWith(const std::string& path, int error);
+
+  FileSystem& fileSystem_;
+  int handle_ = -1;
+  std::string path_;
+  std::string failure_;
+};
+
+}  // namespace qm

@@ -1,0 +1,128 @@
+#include "app/MatchReport.h"
+
+#include <cstdio>
+
+namespace qm {
+namespace {
+
+std::string utf8Of(char32_t character) {
+  std::string out;
+  const auto c = static_cast<std::uint32_t>(character);
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+bool isControl(std::uint8_t byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
+std::string peopleForm(const CodePage& codePage, bool utf8, std::uint8_t byte) {
+  if (utf8) return utf8Of(codePage.toUnicode(byte));
+  if (byte == 0) return " ";
+  if (isControl(byte)) return "?";
+  if (byte < 0x80) return std::string(1, static_cast<char>(byte));
+  return std::string(1, codePage.closestAscii(byte));
+}
+
+std::string jsonForm(const CodePage& codePage, std::uint8_t byte) {
+  if (byte == '"') return "\\\"";
+  if (byte == '\\') return "\\\\";
+  if (isControl(byte)) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+    return escape;
+  }
+  if (byte < 0x80) return std::string(1, static_cast<char>(byte));
+  return utf8Of(codePage.toUnicode(byte));
+}
+
+void appendText(std::string& out, std::string_view bytes,
+                const std::array<std::string, 256>& form) {
+  for (const char byte : reportedText(bytes))
+    out += form[static_cast<std::uint8_t>(byte)];
+}
+
+void appendNumber(std::string& out, RecordNumber number, int width) {
+  const std::string digits = std::to_string(number);
+  if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), ' ');
+  out += digits;
+}
+
+void appendJsonRecord(std::string& out, const ReportedRecord& record, const ByteForms& forms) {
+  out += "{\"record\":";
+  out += std::to_string(record.number);
+  out += ",\"text\":\"";
+  appendText(out, record.bytes, forms.json);
+  out += "\"";
+}
+
+}  // namespace
+
+ByteForms makeByteForms(const CodePage& codePage, bool utf8) {
+  ByteForms forms;
+  for (int byte = 0; byte < 256; ++byte) {
+    forms.people[byte] = peopleForm(codePage, utf8, static_cast<std::uint8_t>(byte));
+    forms.json[byte] = jsonForm(codePage, static_cast<std::uint8_t>(byte));
+  }
+  return forms;
+}
+
+std::string_view reportedText(std::string_view bytes) {
+  const std::size_t end = bytes.find_last_not_of(std::string_view(" \0", 2));
+  return bytes.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+void appendPeopleLines(std::string& out, const ReportedRecord& match,
+                       const std::optional<ReportedRecord>& logon, int numberWidth,
+                       const ByteForms& forms) {
+  out += "match ";
+  appendNumber(out, match.number, numberWidth);
+  out += ' ';
+  appendText(out, match.bytes, forms.people);
+  out += "\nlogon ";
+  if (logon) {
+    appendNumber(out, logon->number, numberWidth);
+    out += ' ';
+    appendText(out, logon->bytes, forms.people);
+  } else {
+    out.append(static_cast<std::size_t>(numberWidth - 1), ' ');
+    out += "- (none)";
+  }
+  out += '\n';
+}
+
+void appendJsonLine(std::string& out, const ReportedRecord& match,
+                    const std::optional<ReportedRecord>& logon, const ByteForms& forms) {
+  appendJsonRecord(out, match, forms);
+  out += ",\"logon\":";
+  if (logon) {
+    appendJsonRecord(out, *logon, forms);
+    out += '}';
+  } else {
+    out += "null";
+  }
+  out += "}\n";
+}
+
+int digitsOf(RecordNumber number) {
+  int digits = 1;
+  for (; number >= 10; number /= 10)
+    ++digits;
+  return digits;
+}
+
+}  // namespace qm

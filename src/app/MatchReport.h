@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/CallersFile.h"
+
+namespace qm {
+
+// The code page the host wrote its records in, as the terminal layer knows it.
+struct CodePage {
+  // The Unicode character of a byte: 0 a blank, 1-31 and 127 their glyphs, never a control.
+  char32_t (*toUnicode)(std::uint8_t byte);
+  // The printable ASCII character that comes closest to a byte.
+  char (*closestAscii)(std::uint8_t byte);
+};
+
+// How each byte of a record is written out. No form of a byte is a control character.
+struct ByteForms {
+  // For people: in UTF-8 the code page's glyph of every byte; otherwise bytes 32-126 as
+  // themselves, NUL as a blank, the other control bytes as '?' and bytes 128-255 as the closest
+  // ASCII character.
+  std::array<std::string, 256> people;
+  // Inside a JSON string: bytes 32-126 as themselves (the quote and the backslash escaped),
+  // 0-31 and 127 as \u escapes of their value, 128-255 as their code page character in UTF-8.
+  std::array<std::string, 256> json;
+};
+
+ByteForms makeByteForms(const CodePage& codePage, bool utf8);
+
+// A record named in a report: its number and its bytes (64, fewer for a partial last record).
+struct ReportedRecord {
+  RecordNumber number = 0;
+  std::string_view bytes;
+};
+
+// The record's text as reported: its bytes without the blanks and NULs at the end.
+std::string_view reportedText(std::string_view bytes);
+
+// Two lines for people, the match and then the logon record of its session, their texts in one
+// column behind numbers right-aligned to `numberWidth`:
+//
+//   match 2161      Uploaded   VSCAN9.EXE     126484 bytes Xmodem 22:29
+//   logon 2157 GLORIA KNIGHT         HOUSTON, TX       03-18-87 22:20  2400
+//
+// Without a logon record the second line is "logon" with "-" for the number and "(none)".
+void appendPeopleLines(std::string& out, const ReportedRecord& match,
+                       const std::optional<ReportedRecord>& logon, int numberWidth,
+                       const ByteForms& forms);
+
+// One JSON line: {"record":N,"text":"...","logon":{"record":N,"text":"..."}} or "logon":null.
+void appendJsonLine(std::string& out, const ReportedRecord& match,
+                    const std::optional<ReportedRecord>& logon, const ByteForms& forms);
+
+// The number of decimal digits of `number` (1 or more).
+int digitsOf(RecordNumber number);
+
+}  // namespace qm

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FakeFileSystem.h"
+#include "app/FindMode.h"
+#include "app/NamedLog.h"
+#include "terminal/Cp437.h"
+
+namespace qm {
+namespace {
+
+const CodePage kCp437{&cp437::toUnicode,
+                      [](std::uint8_t byte) { return cp437::narrowGlyph(byte).ascii; }};
+
+// `text` filled up with blanks to a whole record.
+std::string record(std::string_view text) {
+  std::string padded(text);
+  padded.append(kRecordLength - std::min(text.size(), kRecordLength), ' ');
+  return padded;
+}
+
+class StringSink : public TextSink {
+public:
+  bool write(std::string_view text, int& error) override {
+    if (failWith_ != 0) {
+      error = failWith_;
+      return false;
+    }
+    text_ += text;
+    return true;
+  }
+  std::string text_;
+  int failWith_ = 0;
+};
+
+struct FindRun {
+  FindOutcome outcome;
+  std::string output;
+};
+
+FindRun find(const std::string& log, FindRequest request, bool utf8 = true,
+             test::FakeFileSystem* fileSystem = nullptr) {
+  test::FakeFileSystem own;
+  test::FakeFileSystem& files = fileSystem != nullptr ? *fileSystem : own;
+  files.callers().bytes = log;
+  const NamedLog named = NamedLog::open(files, "CALLERS");
+  EXPECT_TRUE(named.isOpen()) << named.failure();
+  StringSink sink;
+  const ByteForms forms = makeByteForms(kCp437, utf8);
+  FindRun run{findInLog(files, named, request, forms, sink), sink.text_};
+  return run;
+}
+
+// The (match, logon) record numbers of a report for people, 0 for no logon.
+std::vector<std::pair<long, long>> pairsOf(const std::string& report) {
+  std::vector<std::pair<long, long>> pairs;
+  std::size_t at = 0;
+  while (at < report.size()) {
+    const std::size_t matchEnd = report.find('\n', at);
+    const std::size_t logonEnd = report.find('\n', matchEnd + 1);
+    long match = 0;
+    long logon = 0;
+    EXPECT_EQ(std::sscanf(report.c_str() + at, "match %ld", &match), 1);
+    std::sscanf(report.c_str() + matchEnd + 1, "logon %ld", &logon);
+    pairs.emplace_back(match, logon);
+    at = logonEnd + 1;
+  }
+  return pairs;
+}
+
+struct LogonCase {
+  const char* what;
+  std::vector<std::string> records;  // padded to 64 bytes but the last when `partialLast`
+  bool partialLast;
+  std::string text;
+  bool ignoreCase;
+  std::vector<std::pair<long, long>> expected;  // newest first
+};
+
+TEST(FindMode, NamesTheLogonRecordOfEachMatchsSession) {
+  const LogonCase cases[] = {
+      {"a match in an activity line",
+       {"ALICE ARDEN  AUSTIN, TX", "     Uploaded   X.ZIP", "     Logged off"},
+       false,
+       "X.ZIP",
+       false,
+       {{2, 1}}},
+      {"a match that is itself a logon record",
+       {"ALICE ARDEN", "     Downloaded A.ZIP", "X.ZIP FAN  BOSTON, MA", "     Logged off"},
+       false,
+       "X.ZIP",
+       false,
+       {{3, 3}}},
+      {"matches before the first logon record",
+       {"     Uploaded   X.ZIP", "     Downloaded X.ZIP", "BOB BAKER", "     Downloaded X.ZIP"},
+       false,
+       "X.ZIP",
+       false,
+       {{4, 3}, {2, 0}, {1, 0}}},
+      {"a partial last record, matching",
+       {"BOB BAKER", "     Uploaded   X.ZIP", "     Downloaded X.ZIP 12"},
+       true,
+       "X.ZIP",
+       false,
+       {{3, 1}, {2, 1}}},
+      {"a partial last record that is a logon record",
+       {"BOB BAKER", "     Uploaded   X.ZIP", "CAROL X.ZIP"},
+       true,
+       "X.ZIP",
+       false,
+       {{3, 3}, {2, 1}}},
+      {"a logon-looking line that begins with a blank",
+       {"DAVE DOE", " CAROL COLE   X.ZIP", "     Downloaded X.ZIP"},
+       false,
+       "X.ZIP",
+       false,
+       {{3, 1}, {2, 1}}},
+      {"a record that begins with NUL",
+       {"EVE EGAN", std::string("\0\0\0\0\0Uploaded   X.ZIP", 22)},
+       false,
+       "X.ZIP",
+       false,
+       {{2, 1}}},
+      {"sessions one after the other",
+       {"ANN", "     Uploaded   X.ZIP", "BEN", "     Downloaded X.ZIP", "     Downloaded X.ZIP"},
+       false,
+       "X.ZIP",
+       false,
+       {{5, 3}, {4, 3}, {2, 1}}},
+      {"an empty text matches every record",
+       {"ANN", "     Logged off", "BEN"},
+       false,
+       "",
+       false,
+       {{3, 3}, {2, 1}, {1, 1}}},
+      {"the case ignored",
+       {"ANN", "     Uploaded   vscan9.exe", "     Downloaded VScan9.EXE"},
+       false,
+       "VSCAN9.exe",
+       true,
+       {{3, 1}, {2, 1}}},
+      {"the case kept",
+       {"ANN", "     Uploaded   vscan9.exe", "     Downloaded VSCAN9.EXE"},
+       false,
+       "VSCAN9.EXE",
+       false,
+       {{3, 1}}},
+      {"no match", {"ANN", "     Uploaded   A.ZIP"}, false, "X.ZIP", false, {}},
+  };
+  for (const LogonCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string log;
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      const bool last = i + 1 == c.records.size();
+      log += c.partialLast && last ? c.records[i] : record(c.records[i]);
+    }
+    const FindRun run = find(log, {c.text, c.ignoreCase, false});
+    EXPECT_EQ(pairsOf(run.output), c.expected) << run.output;
+    EXPECT_EQ(run.outcome.exitStatus,
+              c.expected.empty() ? FindOutcome::kNothingFound : FindOutcome::kFound);
+    EXPECT_EQ(run.outcome.error, "");
+  }
+}
+
+// Sessions longer than a block, and longer than the matches that can wait in memory: the
+// logon record lies blocks below the matches, or there is none.
+TEST(FindMode, LongSessionsKeepTheirLogonRecord) {
+  const long kRecords = 3000;
+  for (const bool withLogon : {true, false}) {
+    SCOPED_TRACE(withLogon ? "logon at record 1" : "no logon record");
+    std::vector<std::string> records{record(withLogon ? "ZED ZANE" : "     Logged on")};
+    for (long n = 2; n <= kRecords; ++n)
+      records.push_back(record("     Downloaded FILE" + std::to_string(n)));
+    std::string log;
+    for (const std::string& r : records)
+      log += r;
+    for (const std::string text : {"", "FILE2999", "FILE1"}) {
+      std::vector<std::pair<long, long>> expected;
+      for (long n = kRecords; n >= 1; --n) {
+        if (records[n - 1].find(text) != std::string::npos)
+          expected.emplace_back(n, withLogon ? 1 : 0);
+      }
+      ASSERT_GT(expected.size(), 0u);
+      const FindRun run = find(log, {text, false, false});
+      EXPECT_EQ(pairsOf(run.output), expected) << "text '" << text << "'";
+    }
+  }
+}
+
+TEST(FindMode, ReportsForPeopleInAlignedColumns) {
+  std::string log;
+  for (int n = 1; n <= 12; ++n) {
+    log += record(n == 3 ? "GLORIA KNIGHT  HOUSTON, TX"
+                         : "     Downloaded VSCAN9.EXE  " + std::to_string(n));
+  }
+  log = record("     Uploaded   VSCAN9.EXE") + log.substr(kRecordLength);
+  const FindRun run = find(log, {"VSCAN9.EXE  1", false, false});
+  EXPECT_EQ(run.output,
+            "match 12      Downloaded VSCAN9.EXE  12\n"
+            "logon  3 GLORIA KNIGHT  HOUSTON, TX\n"
+            "match 11      Downloaded VSCAN9.EXE  11\n"
+            "logon  3 GLORIA KNIGHT  HOUSTON, TX\n"
+            "match 10      Downloaded VSCAN9.EXE  10\n"
+            "logon  3 GLORIA KNIGHT  HOUSTON, TX\n");
+  const FindRun first = find(log, {"Uploaded", false, false});
+  EXPECT_EQ(first.output,
+            "match  1      Uploaded   VSCAN9.EXE\n"
+            "logon  - (none)\n");
+}
+
+TEST(FindMode, ReportsInJsonLines) {
+  const std::string log = record("GLORIA \"G\" KNIGHT") + record("     Uploaded   A\\B.ZIP\t") +
+                          record("     Uploaded") + "  A\\B.ZIP \x81\x01";
+  const FindRun run = find(log, {"A\\B", false, true});
+  EXPECT_EQ(run.output,
+            "{\"record\":4,\"text\":\"  A\\\\B.ZIP \xC3\xBC\\u0001\",\"logon\":{\"record\":1,"
+            "\"text\":\"GLORIA \\\"G\\\" KNIGHT\"}}\n"
+            "{\"record\":2,\"text\":\"     Uploaded   A\\\\B.ZIP\\u0009\",\"logon\":{\"record\":1,"
+            "\"text\":\"GLORIA \\\"G\\\" KNIGHT\"}}\n");
+  const FindRun none = find(record("     Uploaded   A.ZIP"), {"A.ZIP", false, true});
+  EXPECT_EQ(none.output, "{\"record\":1,\"text\":\"     Uploaded   A.ZIP\",\"logon\":null}\n");
+}
+
+// A minimal JSON string reader for the round trip: the code points of the string that starts
+// at `at` (just behind its opening quote); `at` ends behind the closing quote.
+std::u32string readJsonString(const std::string& line, std::size_t& at) {
+  std::u32string text;
+  while (line.at(at) != '"') {
+    const auto byte = static_cast<unsigned char>(line[at]);
+    EXPECT_GE(byte, 0x20) << "a raw control byte in " << line;
+    if (byte == '\\') {
+      const char kind = line.at(at + 1);
+      if (kind == 'u') {
+        text += static_cast<char32_t>(std::stoul(line.substr(at + 2, 4), nullptr, 16));
+        at += 6;
+      } else {
+        EXPECT_TRUE(kind == '"' || kind == '\\') << kind;
+        text += static_cast<char32_t>(kind);
+        at += 2;
+      }
+    } else if (byte < 0x80) {
+      text += byte;
+      ++at;
+    } else {
+      const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      char32_t c = byte & (0x7F >> length);
+      for (int i = 1; i < length; ++i)
+        c = (c << 6) | (line.at(at + i) & 0x3F);
+      text += c;
+      at += static_cast<std::size_t>(length);
+    }
+  }
+  ++at;
+  return text;
+}
+
+TEST(FindMode, JsonGivesBackEveryByteValue) {
+  // Four records hold the 256 byte values; nothing trails them but their last value.
+  std::string log;
+  for (int value = 0; value < 256; ++value)
+    log += static_cast<char>(value);
+  const FindRun run = find(log, {"", false, true});
+  std::vector<std::string> texts;
+  for (std::size_t at = 0; (at = run.output.find("\"text\":\"", at)) != std::string::npos;) {
+    at += 8;
+    std::string bytes;
+    for (const char32_t c : readJsonString(run.output, at)) {
+      if (c < 0x80) {
+        bytes += static_cast<char>(c);
+      } else {
+        const auto byte = cp437::fromUnicode(c);
+        ASSERT_TRUE(byte.has_value()) << static_cast<unsigned>(c);
+        bytes += static_cast<char>(*byte);
+      }
+    }
+    texts.push_back(bytes);
+  }
+  // Newest first, each with its logon record: 4 by itself, 3 by itself, 2 by itself, 1 none.
+  ASSERT_EQ(texts.size(), 7u) << run.output;
+  EXPECT_EQ(texts[0], log.substr(192, 64));
+  EXPECT_EQ(texts[2], log.substr(128, 64));
+  EXPECT_EQ(texts[4], log.substr(64, 64));
+  EXPECT_EQ(texts[6], log.substr(0, 64));
+}
+
+TEST(FindMode, NoFormOfAByteIsAControlCharacter) {
+  for (const bool utf8 : {true, false}) {
+    const ByteForms forms = makeByteForms(kCp437, utf8);
+    for (int byte = 0; byte < 256; ++byte) {
+      for (const std::string* form : {&forms.people[byte], &forms.json[byte]}) {
+        ASSERT_FALSE(form->empty()) << byte;
+        for (const char c : *form) {
+          const auto unit = static_cast<unsigned char>(c);
+          EXPECT_TRUE(unit >= 0x20 && unit != 0x7F) << "byte " << byte;
+          if (!utf8 && form == &forms.people[byte]) {
+            EXPECT_LT(unit, 0x80) << "byte " << byte;
+          }
+        }
+        // No C1 control as a character: U+0080 to U+009F are C2 80 to C2 9F.
+        EXPECT_FALSE(form->size() >= 2 && static_cast<unsigned char>((*form)[0]) == 0xC2 &&
+                     static_cast<unsigned char>((*form)[1]) < 0xA0)
+            << "byte " << byte;
+      }
+    }
+    EXPECT_EQ(forms.people[0], " ");
+    EXPECT_EQ(forms.people['A'], "A");
+    EXPECT_EQ(forms.people[7], utf8 ? "\u2022" : "?");
+    EXPECT_EQ(forms.people[0x82], utf8 ? "\u00E9" : "e");
+  }
+}
+
+TEST(FindMode, FailuresEndWithStatusTwoAfterWhatWasFound) {
+  std::string log;
+  for (int n = 1; n <= 3000; ++n)
+    log += record(n % 2 ? "ANN" : "     Uploaded   X.ZIP");
+  {
+    test::FakeFileSystem files;
+    files.badBytes(64 * 999, 64 * 1000);  // record 1000, in the second block from the end
+    const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
+    EXPECT_EQ(run.outcome.exitStatus, FindOutcome::kTrouble);
+    EXPECT_EQ(run.outcome.error, "CALLERS: Input/output error");
+    // The matches of the last block, records 1977 to 3000, came out before the failure.
+    const auto pairs = pairsOf(run.output);
+    ASSERT_EQ(pairs.size(), (3000u - 1978u) / 2 + 1);
+    EXPECT_EQ(pairs.back(), std::make_pair(1978L, 1977L));
+  }
+  {
+    test::FakeFileSystem files;
+    files.callers().bytes = log;
+    const NamedLog named = NamedLog::open(files, "CALLERS");
+    StringSink sink;
+    sink.failWith_ = ENOSPC;
+    const FindOutcome outcome =
+        findInLog(files, named, {"X.ZIP", false, false}, makeByteForms(kCp437, true), sink);
+    EXPECT_EQ(outcome.exitStatus, FindOutcome::kTrouble);
+    EXPECT_EQ(outcome.error, "write error: No space left on device");
+  }
+  EXPECT_EQ(find("", {"", false, false}).outcome.exitStatus, FindOutcome::kNothingFound);
+}
+
+}  // namespace
+}  // namespace qm

@@ -70,6 +70,12 @@ public:
     length_ = std::min(static_cast<std::size_t>(got), count);
   }
 
+  // The records read, from first() on.
+  std::string_view records() const {
+    return {reinterpret_cast<const char*>(block_->bytes), length_};
+  }
+  RecordNumber first() const { return first_; }
+
   // Record `number` of the block; empty when the file ended before it.
   std::string_view record(RecordNumber number) const {
     const std::size_t start = static_cast<std::size_t>(number - first_) * kRecordLength;
@@ -108,9 +114,7 @@ public:
       for (RecordNumber last = records; last >= 1; last -= kBlockRecords) {
         const RecordNumber first = std::max<RecordNumber>(1, last - kBlockRecords + 1);
         reader.read(first, last);
-        for (RecordNumber number = last; number >= first; --number) {
-          examine(number, reader.record(number));
-        }
+        examineBlock(reader, last);
       }
       settleWaiting(std::nullopt);
       flush();
@@ -135,11 +139,32 @@ private:
     return bytes;
   }
 
-  void examine(RecordNumber number, std::string_view record) {
-    if (record.empty()) return;
-    if (matcher_.matches(record)) keepWaiting(number, record);
-    if (looksLikeLogon(record)) settleWaiting(ReportedRecord{number, record});
+  // Goes down the block from record `last`. Only the records from a match down to its logon
+  // record are looked at one by one; between them, the next match is found by one scan.
+  void examineBlock(const BlockReader& block, RecordNumber last) {
+    matchesInBlock_.clear();
+    const std::string_view records = block.records();
+    for (std::size_t at = 0; (at = matcher_.nextMatchingRecord(records, at)) != RecordMatcher::npos;
+         ++at) {
+      matchesInBlock_.push_back(block.first() + static_cast<RecordNumber>(at));
+    }
+    auto nextMatch = matchesInBlock_.rbegin();
+    for (RecordNumber number = last; number >= block.first(); --number) {
+      if (!anythingWaiting()) {
+        if (nextMatch == matchesInBlock_.rend()) return;
+        number = *nextMatch;
+      }
+      const std::string_view record = block.record(number);
+      if (record.empty()) continue;
+      if (nextMatch != matchesInBlock_.rend() && *nextMatch == number) {
+        keepWaiting(number, record);
+        ++nextMatch;
+      }
+      if (looksLikeLogon(record)) settleWaiting(ReportedRecord{number, record});
+    }
   }
+
+  bool anythingWaiting() const { return !waiting_.empty() || rereadFrom_ != 0; }
 
   void keepWaiting(RecordNumber number, std::string_view record) {
     found_ = true;
@@ -209,6 +234,7 @@ private:
   RecordMatcher matcher_;
   int numberWidth_ = 1;
   bool found_ = false;
+  std::vector<RecordNumber> matchesInBlock_;  // in ascending order
   std::vector<KeptRecord> waiting_;
   // Not 0: the matches from this record down wait, too many to keep, and are read again.
   RecordNumber rereadFrom_ = 0;

@@ -1,6 +1,9 @@
 #include "app/RecordMatcher.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "app/CallersFile.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -83,6 +86,64 @@ bool RecordMatcher::matchesExactly(std::string_view record) const {
     }
   }
   return false;
+}
+
+}  // namespace qm
+
+namespace qm {
+
+std::size_t RecordMatcher::nextMatchingRecord(std::string_view records, std::size_t from) const {
+  if (case_ == Case::exact || searchText_.empty()) return nextMatchingRecordExactly(records, from);
+  // A few records at a time folded into a copy: a match never reaches across records.
+  constexpr std::size_t kFoldedRecords = 64;
+  char folded[kFoldedRecords * kRecordLength];
+  for (std::size_t first = from; first * kRecordLength < records.size(); first += kFoldedRecords) {
+    const std::size_t start = first * kRecordLength;
+    const std::size_t length = std::min(sizeof folded, records.size() - start);
+    std::memcpy(folded, records.data() + start, length);
+    foldToLowerCase(folded, length);
+    const std::size_t found = nextMatchingRecordExactly({folded, length}, 0);
+    if (found != npos) return first + found;
+  }
+  return npos;
+}
+
+std::size_t RecordMatcher::nextMatchingRecordExactly(std::string_view records,
+                                                     std::size_t from) const {
+  const std::size_t length = searchText_.size();
+  const std::size_t size = records.size();
+  std::size_t position = from * kRecordLength;
+  if (position >= size) return npos;
+  if (length == 0) return from;
+  if (length > kRecordLength) return npos;
+
+  const char* const base = records.data();
+  // A match starting at `start` that stays inside its record.
+  const auto matchAt = [&](std::size_t start) {
+    return start % kRecordLength + length <= kRecordLength && start + length <= size &&
+           std::memcmp(base + start, searchText_.data(), length) == 0;
+  };
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(searchText_.front());
+  const __m128i last = _mm_set1_epi8(searchText_.back());
+  // Sixteen starting positions at a time, where the first and the last byte both fit.
+  for (; position + length + 15 <= size; position += 16) {
+    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + position));
+    const __m128i tails =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + position + length - 1));
+    auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+    while (candidates != 0) {
+      const std::size_t start = position + static_cast<std::size_t>(__builtin_ctz(candidates));
+      if (matchAt(start)) return start / kRecordLength;
+      candidates &= candidates - 1;
+    }
+  }
+#endif
+  for (; position + length <= size; ++position) {
+    if (base[position] == searchText_.front() && matchAt(position)) return position / kRecordLength;
+  }
+  return npos;
 }
 
 }  // namespace qm

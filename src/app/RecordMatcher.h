@@ -17,8 +17,15 @@ public:
 
   bool matches(std::string_view record) const;
 
+  // The first record from record `from` on (counted from 0) of `records`, a run of 64-byte
+  // records of which the last may be shorter, that matches; npos when none does. One scan of the
+  // whole run: faster than asking each record in turn when matches are rare.
+  std::size_t nextMatchingRecord(std::string_view records, std::size_t from) const;
+  static constexpr std::size_t npos = std::string_view::npos;
+
 private:
   bool matchesExactly(std::string_view record) const;
+  std::size_t nextMatchingRecordExactly(std::string_view records, std::size_t from) const;
 
   std::string searchText_;  // in lower case when the case is ignored
   Case case_;

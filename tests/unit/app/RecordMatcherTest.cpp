@@ -32,6 +32,35 @@ TEST(RecordMatcher, AgreesWithAPlainSubstringSearch) {
   }
 }
 
+// The scan of a run of records finds what asking each record in turn finds: no match across two
+// records, none past a partial last record, the case folded or not.
+TEST(RecordMatcher, ScanOfARunOfRecordsAgreesWithEachRecord) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> letter(0, 5);
+  const char letters[] = "ABCDab";
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::size_t size = 1 + static_cast<std::size_t>(random() % (64 * 9));
+    std::string records(size, ' ');
+    for (char& c : records)
+      c = letters[letter(random)];
+    std::string searchText;
+    for (std::size_t i = 0, length = 1 + trial % 6; i < length; ++i) {
+      searchText += letters[letter(random)];
+    }
+    for (const auto letterCase : {RecordMatcher::Case::exact, RecordMatcher::Case::ignored}) {
+      const RecordMatcher matcher(searchText, letterCase);
+      for (std::size_t from = 0; from * 64 < size + 64; ++from) {
+        std::size_t expected = RecordMatcher::npos;
+        for (std::size_t r = from; r * 64 < size && expected == RecordMatcher::npos; ++r) {
+          if (matcher.matches(std::string_view(records).substr(r * 64, 64))) expected = r;
+        }
+        ASSERT_EQ(matcher.nextMatchingRecord(records, from), expected)
+            << records << " / " << searchText << " from " << from;
+      }
+    }
+  }
+}
+
 struct EdgeCase {
   const char* name;
   std::string searchText;

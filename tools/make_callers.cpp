@@ -3,10 +3,11 @@
 // speed), the caller's activity (downloads, uploads, messages, bulletins, doors) and a logoff line.
 //
 //   make_callers [--records N] [--out FILE] [--seed S] [--tail BYTES]
-//                [--needle TEXT --needle-at K [--needle-at K ...]]
+//                [--needle TEXT (--needle-at K [--needle-at K ...] | --needle-every K)]
 //
 // The same options always give the same bytes. A needle is written into each record K named
-// (counted from 1) and nowhere else. --tail adds a partial last record of BYTES bytes (1 to 63).
+// (counted from 1), or into every K-th record, and nowhere else. --tail adds a partial last record
+// of BYTES bytes (1 to 63).
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,7 @@ struct Options {
   std::size_t tail = 0;
   std::string needle;
   std::vector<std::uint64_t> needleAt;
+  std::uint64_t needleEvery = 0;  // 0: none
 };
 
 // splitmix64: small, fast and the same on every platform.
@@ -446,7 +448,8 @@ bool writeLog(const Options& options, Output& output) {
 
   for (std::uint64_t n = 1; n <= options.records; ++n) {
     char* out = output.nextRecord();
-    if (nextNeedle != needleAt.end() && *nextNeedle == n) {
+    const bool named = nextNeedle != needleAt.end() && *nextNeedle == n;
+    if (named || (options.needleEvery != 0 && n % options.needleEvery == 0)) {
       writeNeedleRecord(options.needle, out);
       while (nextNeedle != needleAt.end() && *nextNeedle == n)
         ++nextNeedle;
@@ -469,11 +472,12 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
 void printUsage(std::FILE* to) {
   std::fputs(
       "usage: make_callers [--records N] [--out FILE] [--seed S] [--tail BYTES]\n"
-      "                    [--needle TEXT --needle-at K [--needle-at K ...]]\n"
+      "                    [--needle TEXT (--needle-at K [--needle-at K ...] | --needle-every K)]\n"
       "Writes a synthetic CALLERS log of N 64-byte records (default 1000) to FILE\n"
       "(default: standard output). The same options always give the same bytes.\n"
       "  --needle TEXT   text put into each record K given by --needle-at (from 1), and\n"
       "                  into no other record\n"
+      "  --needle-every K  the needle in records K, 2K, 3K and so on instead\n"
       "  --tail BYTES    a partial last record of 1 to 63 bytes after the N records\n",
       to);
 }
@@ -502,7 +506,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     } else if (name == "--needle") {
       options.needle = value;
     } else if (name != "--records" && name != "--seed" && name != "--tail" &&
-               name != "--needle-at") {
+               name != "--needle-at" && name != "--needle-every") {
       error = "unknown option " + std::string(name);
       return std::nullopt;
     } else if (!numeric) {
@@ -515,6 +519,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       options.seed = number;
     } else if (name == "--tail") {
       options.tail = number;
+    } else if (name == "--needle-every") {
+      options.needleEvery = number;
     } else {
       options.needleAt.push_back(number);
     }
@@ -524,8 +530,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     error = "--tail must be 0 to 63 bytes";
   } else if (options.needle.size() > kRecordSize) {
     error = "--needle is longer than a record (64 bytes)";
-  } else if (options.needle.empty() != options.needleAt.empty()) {
-    error = "--needle and --needle-at go together";
+  } else if (options.needle.empty() != (options.needleAt.empty() && options.needleEvery == 0)) {
+    error = "--needle goes with --needle-at or --needle-every";
   } else if (std::any_of(options.needleAt.begin(), options.needleAt.end(),
                          [&](std::uint64_t k) { return k < 1 || k > options.records; })) {
     error = "--needle-at must be a record from 1 to the record count";

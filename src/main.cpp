@@ -1,22 +1,84 @@
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/CommandLine.h"
+#include "app/FindMode.h"
+#include "app/NamedLog.h"
 #include "app/PosixFileSystem.h"
 #include "app/Program.h"
 #include "console/Console.h"
+#include "terminal/Cp437.h"
 #include "terminal/CursesTerminal.h"
 
-int main() {
-  // Only the character set matters here; loading the other categories costs start-up time.
-  std::setlocale(LC_CTYPE, "");
+namespace {
 
+constexpr int kUsageStatus = 2;
+
+bool utf8Locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
+}
+
+// Standard output, written whole or not at all.
+class StandardOutput : public qm::TextSink {
+public:
+  bool write(std::string_view text, int& error) override {
+    while (!text.empty()) {
+      const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        return false;
+      }
+      text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+};
+
+// "quarrymark: MESSAGE" on standard error.
+void complain(std::string_view message) {
+  std::fprintf(stderr, "quarrymark: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+int show(const std::string& text) {
+  StandardOutput out;
+  int error = 0;
+  if (out.write(text, error)) return 0;
+  complain(std::string("write error: ") + std::strerror(error));
+  return kUsageStatus;
+}
+
+int runFind(const qm::CommandLine& line) {
+  qm::PosixFileSystem fileSystem;
+  const qm::NamedLog log = qm::NamedLog::open(fileSystem, line.log.value_or(qm::kCallersFileName));
+  if (!log.isOpen()) {
+    complain(log.failure());
+    return qm::FindOutcome::kTrouble;
+  }
+  const qm::CodePage codePage{&qm::cp437::toUnicode,
+                              [](std::uint8_t byte) { return qm::cp437::narrowGlyph(byte).ascii; }};
+  const qm::ByteForms forms = qm::makeByteForms(codePage, utf8Locale());
+  StandardOutput out;
+  const qm::FindOutcome outcome =
+      qm::findInLog(fileSystem, log, {line.findText, line.ignoreCase, line.json}, forms, out);
+  if (!outcome.error.empty()) complain(outcome.error);
+  return outcome.exitStatus;
+}
+
+int runScreen() {
   std::string why;
   auto terminal = qm::CursesTerminal::open(why);
   if (!terminal) {
-    std::fprintf(stderr, "quarrymark: %s\n", why.c_str());
+    complain(why);
     return 1;
   }
 
@@ -31,11 +93,36 @@ int main() {
     outcome = qm::runProgram(session);
   } catch (const qm::TerminalLost& lost) {
     terminal->restore();
-    std::fprintf(stderr, "quarrymark: %s\n", lost.what());
+    complain(lost.what());
     return 1;
   }
   terminal->restore();
   std::fputs(outcome.standardOutput.c_str(), stdout);
   std::fflush(stdout);
   return outcome.exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Only the character set matters here; loading the other categories costs start-up time.
+  std::setlocale(LC_CTYPE, "");
+
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const qm::CommandLine line = qm::parseCommandLine(arguments);
+  switch (line.action) {
+    case qm::CommandLine::Action::showHelp:
+      return show(qm::usageText());
+    case qm::CommandLine::Action::showVersion:
+      return show(qm::versionText());
+    case qm::CommandLine::Action::usageError:
+      complain(line.error);
+      std::fputs(std::string(qm::helpPointer()).c_str(), stderr);
+      return kUsageStatus;
+    case qm::CommandLine::Action::find:
+      return runFind(line);
+    case qm::CommandLine::Action::runScreen:
+      break;
+  }
+  return runScreen();
 }

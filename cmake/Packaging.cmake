@@ -1,7 +1,8 @@
 # Installation and the Debian package.
 #
 #   cmake --install BUILD --prefix PREFIX
-#       PREFIX/bin/quarrymark and PREFIX/share/man/man1/quarrymark.1
+#       PREFIX/bin/quarrymark, PREFIX/share/man/man1/quarrymark.1 and the bash completion,
+#       PREFIX/share/bash-completion/completions/quarrymark
 #   cd BUILD && cpack -G DEB
 #       BUILD/quarrymark_1.0.0_<arch>.deb, which installs into /usr
 
@@ -10,6 +11,8 @@ include(GNUInstallDirs)
 install(TARGETS quarrymark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/man/quarrymark.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/completion/quarrymark.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quarrymark)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(QUARRYMARK_MAINTAINER "Quarrymark developers <dev@quarrymark.invalid>"

@@ -11,6 +11,7 @@ BUILD_DIR=$(dirname "$E2E_BIN")
 PREFIX=$E2E_WORK/prefix
 INSTALLED_BIN=$PREFIX/bin/quarrymark
 INSTALLED_PAGE=$PREFIX/share/man/man1/quarrymark.1
+INSTALLED_COMPLETION=$PREFIX/share/bash-completion/completions/quarrymark
 
 source_dir() {
   sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD_DIR/CMakeCache.txt"
@@ -55,6 +56,27 @@ check_man_page_renders() {
   done
 }
 
+# The completion as bash runs it for each word: WORDS... with the last one being completed.
+complete_words() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quarrymark
+    printf "%s\n" "${COMPREPLY[@]}"' completion "$INSTALLED_COMPLETION" "$@"
+}
+
+check_completion() {
+  [[ -f $INSTALLED_COMPLETION ]] || { e2e_fail "no completion $INSTALLED_COMPLETION"; return 1; }
+  local got
+  got=$(complete_words quarrymark --)
+  [[ $got == $'--find\n--ignore-case\n--json\n--help\n--version' ]] ||
+    e2e_fail "options offered for --: $got"
+  got=$(complete_words quarrymark --i)
+  [[ $got == --ignore-case ]] || e2e_fail "--i completes to: $got"
+  got=$(complete_words quarrymark --find '')
+  [[ -z $got ]] || e2e_fail "words offered for the text of --find: $got"
+  mkdir -p "$E2E_WORK/logs.d"
+  got=$(cd "$E2E_WORK" && complete_words quarrymark -i logs)
+  [[ $got == logs.d ]] || e2e_fail "LOG 'logs' completes to: $got"
+}
+
 check_installed_program_runs() {
   [[ -x $INSTALLED_BIN ]] || { e2e_fail "no executable $INSTALLED_BIN"; return 1; }
   E2E_BIN=$INSTALLED_BIN
@@ -66,6 +88,8 @@ check_installed_program_runs() {
 e2e_check "cmake --install puts bin/quarrymark and share/man/man1/quarrymark.1 in the prefix" \
   check_install_layout
 e2e_check "the installed man page renders without warnings" check_man_page_renders
+e2e_check "the bash completion offers the options and files for LOG, nothing for --find's text" \
+  check_completion
 e2e_check "the installed program shows its title screen and quits with status 0" \
   check_installed_program_runs
 e2e_finish

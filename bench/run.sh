@@ -83,6 +83,7 @@ large=${sizes[-1]}
 runs_for() { [[ $1 == 10m ]] && echo "$runs_large" || echo "$runs_small"; }
 
 needle=NOSUCHFILE.ZIP  # appears in no record
+hit_needle=QMNEEDLE.ZIP  # in every 100th record of the logs hits.log
 seed=1987
 timeout=300
 
@@ -119,7 +120,12 @@ for size in "${sizes[@]}"; do
   mkdir -p "$work/$size"
   "$make_callers" --records "${records[$size]}" --seed "$seed" --out "$work/$size/CALLERS"
   fold -w 64 "$work/$size/CALLERS" >"$work/$size/folded.txt"
-  cat "$work/$size/CALLERS" "$work/$size/folded.txt" >/dev/null  # into the page cache
+  "$make_callers" --records "${records[$size]}" --seed "$seed" --needle "$hit_needle" \
+    --needle-every 100 --out "$work/$size/hits.log"
+  fold -w 64 "$work/$size/hits.log" >"$work/$size/hits.txt"
+  # into the page cache
+  cat "$work/$size/CALLERS" "$work/$size/folded.txt" "$work/$size/hits.log" "$work/$size/hits.txt" \
+    >/dev/null
 done
 head -n 100 "$work/$small/folded.txt" >"$work/small.txt"
 mkdir -p "$work/empty"
@@ -164,6 +170,22 @@ for size in "${sizes[@]}"; do
   [[ ${R[grep.$size.exit]:-} == 1 ]] || failures+=("grep.$size: the needle $needle is in the log")
   drive "tacgrep.$size" --runs "$runs" --cwd "$dir" -- sh -c "tac folded.txt | grep -F $needle"
   drive "tacprint.$size" --runs "$runs" --cwd "$dir" -- sh -c 'fold -w 64 CALLERS | tac'
+done
+
+# ---- --find and peers ------------------------------------------------------------------------
+for size in "${sizes[@]}"; do
+  note "--find and peers, ${records[$size]} records"
+  dir=$work/$size
+  runs=$(runs_for "$size")
+  drive "find.$size" --runs "$runs" --warmup 1 --cwd "$dir" -- "$quarrymark" --find "$needle" CALLERS
+  [[ ${R[find.$size.exit]:-} == 1 ]] ||
+    failures+=("find.$size: --find exited with status ${R[find.$size.exit]:-?}, not 1 (no match)")
+  drive "findhits.$size" --runs "$runs" --warmup 1 --cwd "$dir" -- \
+    sh -c "exec '$quarrymark' --find $hit_needle hits.log >/dev/null"
+  [[ ${R[findhits.$size.exit]:-} == 0 ]] ||
+    failures+=("findhits.$size: --find exited with status ${R[findhits.$size.exit]:-?}, not 0")
+  drive "tacgrephits.$size" --runs "$runs" --cwd "$dir" -- \
+    sh -c "tac hits.txt | grep -F $hit_needle >/dev/null"
 done
 
 # ---- the browser --------------------------------------------------------------------------------
@@ -314,6 +336,14 @@ target "Search to the end, no match, on the pty / \`grep -c -F\` ($large)" \
   "$(calc "$search" 3) s / $(calc "$grep_time" 3) s" "$(calc "$search / $grep_time" 2)" "<=" 3
 target "Search on the pty / \`tac \| grep -F\` ($large)" \
   "$(calc "$search" 3) s / $(calc "$tacgrep" 3) s" "$(calc "$search / $tacgrep" 2)" "<" 1
+find_time=$(get "find.$large.wall_median")
+target "\`--find\`, no match / \`grep -c -F\` ($large)" \
+  "$(calc "$find_time" 3) s / $(calc "$grep_time" 3) s" "$(calc "$find_time / $grep_time" 2)" "<=" 1
+findhits_time=$(get "findhits.$large.wall_median")
+tacgrephits_time=$(get "tacgrephits.$large.wall_median")
+target "\`--find\`, 1 record in 100 matching / \`tac \| grep -F\` the same, output to /dev/null ($large)" \
+  "$(calc "$findhits_time" 3) s / $(calc "$tacgrephits_time" 3) s" \
+  "$(calc "$findhits_time / $tacgrephits_time" 2)" "<=" 1
 tmux_size=${tmux_sizes[-1]}
 tmux_search_time=$(get "tmux_search.$tmux_size.wall_median")
 tmux_tac_time=$(get "tmux_tac.$tmux_size.wall_median")
@@ -368,6 +398,9 @@ for size in "${sizes[@]}"; do
   figure "grep.$size" "\`grep -c -F\` absent needle on folded copy, $n"
   figure "tacgrep.$size" "\`tac COPY \| grep -F\`, $n"
   figure "tacprint.$size" "\`fold -w 64 CALLERS \| tac\` to the pty, $n"
+  figure "find.$size" "quarrymark \`--find\`, no match, $n"
+  figure "findhits.$size" "quarrymark \`--find\`, 1 in 100 matching, to /dev/null, $n"
+  figure "tacgrephits.$size" "\`tac COPY \| grep -F\`, 1 in 100 matching, to /dev/null, $n"
   figure "browse.$size" "quarrymark browser, $browse_keys keys, $n"
 done
 for size in "${tmux_sizes[@]}"; do

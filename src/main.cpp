@@ -1,4 +1,3 @@
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,17 +14,13 @@
 #include "app/PosixFileSystem.h"
 #include "app/Program.h"
 #include "console/Console.h"
+#include "console/OutsideText.h"
 #include "terminal/Cp437.h"
 #include "terminal/CursesTerminal.h"
 
 namespace {
 
 constexpr int kUsageStatus = 2;
-
-bool utf8Locale() {
-  const char* codeset = nl_langinfo(CODESET);
-  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
-}
 
 // Standard output, written whole or not at all.
 class StandardOutput : public qm::TextSink {
@@ -44,9 +39,15 @@ public:
   }
 };
 
-// "quarrymark: MESSAGE" on standard error.
+// "quarrymark: MESSAGE" on standard error; MESSAGE is fit for the terminal already.
+void say(const std::string& message) {
+  std::fprintf(stderr, "quarrymark: %s\n", message.c_str());
+}
+
+// The same for a message that quotes outside text (a path, an argument, the system's words): its
+// control bytes are shown escaped.
 void complain(std::string_view message) {
-  std::fprintf(stderr, "quarrymark: %.*s\n", static_cast<int>(message.size()), message.data());
+  say(qm::escapeControls(message, qm::localeEncoding()));
 }
 
 int show(const std::string& text) {
@@ -66,7 +67,8 @@ int runFind(const qm::CommandLine& line) {
   }
   const qm::CodePage codePage{&qm::cp437::toUnicode,
                               [](std::uint8_t byte) { return qm::cp437::narrowGlyph(byte).ascii; }};
-  const qm::ByteForms forms = qm::makeByteForms(codePage, utf8Locale());
+  const qm::ByteForms forms =
+      qm::makeByteForms(codePage, qm::localeEncoding() == qm::TextEncoding::utf8);
   StandardOutput out;
   const qm::FindOutcome outcome =
       qm::findInLog(fileSystem, log, {line.findText, line.ignoreCase, line.json}, forms, out);
@@ -78,7 +80,7 @@ int runScreen() {
   std::string why;
   auto terminal = qm::CursesTerminal::open(why);
   if (!terminal) {
-    complain(why);
+    say(why);  // escaped by the terminal
     return 1;
   }
 
@@ -93,7 +95,7 @@ int runScreen() {
     outcome = qm::runProgram(session);
   } catch (const qm::TerminalLost& lost) {
     terminal->restore();
-    complain(lost.what());
+    say(lost.what());
     return 1;
   }
   terminal->restore();

@@ -76,7 +76,19 @@ int runFind(const qm::CommandLine& line) {
   return outcome.exitStatus;
 }
 
-int runScreen() {
+int runScreen(const qm::CommandLine& line) {
+  qm::PosixFileSystem fileSystem;
+  qm::LogPlace place;
+  if (line.log) {
+    // Checked before the terminal is taken: a log that cannot be used is a command-line error.
+    const qm::NamedLog log = qm::NamedLog::open(fileSystem, *line.log);
+    if (!log.isOpen()) {
+      complain(log.failure());
+      return kUsageStatus;
+    }
+    place = qm::LogPlace::named(log.path());
+  }
+
   std::string why;
   auto terminal = qm::CursesTerminal::open(why);
   if (!terminal) {
@@ -84,11 +96,13 @@ int runScreen() {
     return 1;
   }
 
-  qm::PosixFileSystem fileSystem;
   qm::Console console(*terminal);
   const qm::Session session{.console = console,
                             .fileSystem = fileSystem,
-                            .redirected = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)};
+                            .redirected = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO),
+                            .log = place,
+                            .searchCase = line.ignoreCase ? qm::RecordMatcher::Case::ignored
+                                                          : qm::RecordMatcher::Case::exact};
 
   qm::ProgramOutcome outcome;
   try {
@@ -126,5 +140,5 @@ int main(int argc, char** argv) {
     case qm::CommandLine::Action::runScreen:
       break;
   }
-  return runScreen();
+  return runScreen(line);
 }

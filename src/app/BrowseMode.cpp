@@ -22,7 +22,7 @@ constexpr int kDownArrow = 25;
 void BrowseMode::run() {
   console_.setColor(color::kBrightWhite, color::kBlue);
   console_.clearScreen();
-  OpenLog log(fileSystem_);
+  OpenLog log(session_.fileSystem, session_.log);
   currentRecord_ = log.recordCount();
 
   showHelp();

@@ -3,6 +3,7 @@
 #include "app/CallersFile.h"
 #include "app/FileSystem.h"
 #include "app/OpenLog.h"
+#include "app/Session.h"
 #include "console/Console.h"
 #include "console/KeyValue.h"
 
@@ -12,8 +13,7 @@ namespace qm {
 // at the top, with Home, End, PgUp, PgDn and the up and down cursor keys.
 class BrowseMode {
 public:
-  BrowseMode(Console& console, FileSystem& fileSystem)
-      : console_(console), fileSystem_(fileSystem) {}
+  explicit BrowseMode(const Session& session) : console_(session.console), session_(session) {}
 
   void run();
 
@@ -26,7 +26,7 @@ private:
   void showPage(OpenLog& log);
 
   Console& console_;
-  FileSystem& fileSystem_;
+  const Session& session_;
   // The next record to show: a page is shown from here down.
   RecordNumber currentRecord_ = 0;
   KeyValue key_;

@@ -26,7 +26,8 @@ std::uint64_t offsetOf(RecordNumber number) {
 
 }  // namespace
 
-CallersFile::CallersFile(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
+CallersFile::CallersFile(FileSystem& fileSystem, LogPlace place)
+    : fileSystem_(fileSystem), place_(std::move(place)) {}
 
 CallersFile::~CallersFile() {
   close();
@@ -35,10 +36,10 @@ CallersFile::~CallersFile() {
 void CallersFile::open() {
   close();
   try {
-    // By its name alone, relative to the current directory: the directory's full path may be
-    // longer than any path the host can open, and a removed directory still fails the open (and
-    // the create) as a missing path.
-    const std::string path = kCallersFileName;
+    // `CALLERS` by its name alone, relative to the current directory: the directory's full path
+    // may be longer than any path the host can open, and a removed directory still fails the open
+    // (and the create) as a missing path. A named log, as it was given.
+    const std::string& path = place_.path;
     buffer_ = fileSystem_.allocate(static_cast<std::size_t>(kBlockRecords) * kRecordLength +
                                    kBufferAlignment);
     if (!buffer_) throw ProgramFailure(message::kOutOfMemory, site::kMemory);
@@ -69,7 +70,7 @@ int CallersFile::openInAccessOrder(const std::string& path, int& error) {
 int CallersFile::openOrCreate(const std::string& path) {
   int error = 0;
   int handle = openInAccessOrder(path, error);
-  if (handle < 0 && error == ENOENT) {
+  if (handle < 0 && error == ENOENT && place_.createWhenMissing) {
     createEmpty(path);
     handle = openInAccessOrder(path, error);
   }

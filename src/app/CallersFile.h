@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/FileSystem.h"
 
@@ -30,8 +31,18 @@ constexpr RecordNumber recordsIn(std::uint64_t bytes) {
   return static_cast<RecordNumber>(bytes / kRecordLength + (bytes % kRecordLength != 0 ? 1 : 0));
 }
 
-// The callers log `CALLERS` in the current directory: fixed 64-byte records read by record
-// number, counted from 1. The program never writes to it; a missing one is created empty.
+// Where the log is: `CALLERS` in the current directory, created empty when missing, or a log
+// named on the command line, which is never created.
+struct LogPlace {
+  std::string path = kCallersFileName;
+  bool createWhenMissing = true;
+
+  static LogPlace named(std::string path) { return {std::move(path), false}; }
+};
+
+// The callers log, by default `CALLERS` in the current directory: fixed 64-byte records read by
+// record number, counted from 1. The program never writes to it; a missing `CALLERS` is created
+// empty.
 //
 // The record count is the whole number of records, a partial last record (1 to 63 bytes)
 // counting as one (recordsIn). Reads go through a block buffer, so a run of fetches from the last
@@ -39,13 +50,13 @@ constexpr RecordNumber recordsIn(std::uint64_t bytes) {
 // shrinks while open is read as it is at the time of each block read.
 class CallersFile {
 public:
-  explicit CallersFile(FileSystem& fileSystem);
+  explicit CallersFile(FileSystem& fileSystem, LogPlace place = {});
   ~CallersFile();
   CallersFile(const CallersFile&) = delete;
   CallersFile& operator=(const CallersFile&) = delete;
 
-  // Closes the file if open, then opens `CALLERS` for reading and writing, else writing only,
-  // else reading only, creating it empty when missing. Fails with a ProgramFailure.
+  // Closes the file if open, then opens the log for reading and writing, else writing only,
+  // else reading only, creating `CALLERS` empty when it is missing. Fails with a ProgramFailure.
   void open();
   // Reads record `number` (1 or more) into recordText(); a record wholly or partly past the end of
   // the file reads as its bytes followed by NULs and sets the at-end flag. Any number past the
@@ -82,6 +93,7 @@ private:
   bool readBlock(RecordNumber first, RecordNumber last, int& error);
 
   FileSystem& fileSystem_;
+  LogPlace place_;
   int handle_ = -1;
   RecordNumber recordCount_ = 0;
   CallerRecord record_{};

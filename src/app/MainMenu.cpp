@@ -39,10 +39,10 @@ int MainMenu::run() {
     drawTitleScreen();
     switch (readChoice()) {
       case Choice::search:
-        SearchMode(console_, fileSystem_).run();
+        SearchMode(session_).run();
         break;
       case Choice::browse:
-        BrowseMode(console_, fileSystem_).run();
+        BrowseMode(session_).run();
         break;
       case Choice::quit:
         quit();

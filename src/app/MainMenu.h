@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileSystem.h"
+#include "app/Session.h"
 #include "console/Console.h"
 #include "console/KeyValue.h"
 
@@ -10,7 +10,7 @@ namespace qm {
 // round again from the reset, until the quit.
 class MainMenu {
 public:
-  MainMenu(Console& console, FileSystem& fileSystem) : console_(console), fileSystem_(fileSystem) {}
+  explicit MainMenu(const Session& session) : console_(session.console), session_(session) {}
 
   // Runs until the operator quits; returns the exit status of the quit.
   int run();
@@ -30,7 +30,7 @@ private:
   void quit();
 
   Console& console_;
-  FileSystem& fileSystem_;
+  const Session& session_;
   KeyValue key_;
 };
 

@@ -2,7 +2,7 @@
 
 namespace qm {
 
-OpenLog::OpenLog(FileSystem& fileSystem) : file_(fileSystem) {
+OpenLog::OpenLog(FileSystem& fileSystem, const LogPlace& place) : file_(fileSystem, place) {
   file_.open();
 }
 

@@ -15,7 +15,7 @@ namespace qm {
 class OpenLog {
 public:
   // Fails with a ProgramFailure when the log cannot be opened (see CallersFile::open).
-  explicit OpenLog(FileSystem& fileSystem);
+  OpenLog(FileSystem& fileSystem, const LogPlace& place);
 
   RecordNumber recordCount() const { return file_.recordCount(); }
   void fetch(RecordNumber number) { file_.fetch(number); }

@@ -12,7 +12,7 @@ namespace qm {
 ProgramOutcome runProgram(const Session& session) {
   constexpr int kFailureStatus = 1;
   try {
-    return {MainMenu(session.console, session.fileSystem).run(), {}};
+    return {MainMenu(session).run(), {}};
   } catch (const ProgramFailure& failure) {
     return {kFailureStatus, endAfterFailure(session, failure.what(), failure.address())};
   } catch (const std::bad_alloc&) {

@@ -26,13 +26,13 @@ void SearchMode::askForName() {
 void SearchMode::listRecords() {
   console_.setColor(color::kBrightWhite, color::kBlue);
   console_.clearScreen();
-  OpenLog log(fileSystem_);
+  OpenLog log(session_.fileSystem, session_.log);
   currentRecord_ = log.recordCount();
   if (!listUntilLeft(log)) key_ = log.waitKey(console_);
 }
 
 bool SearchMode::listUntilLeft(OpenLog& log) {
-  const RecordMatcher matcher(searchText_);
+  const RecordMatcher matcher(searchText_, session_.searchCase);
   for (;;) {
     console_.printRecordLines([&] { return nextLineBeforeStop(log, matcher); });
     // Only a record that reads nothing at all (the log shrank meanwhile) ends the listing; a

@@ -7,6 +7,7 @@
 #include "app/FileSystem.h"
 #include "app/OpenLog.h"
 #include "app/RecordMatcher.h"
+#include "app/Session.h"
 #include "console/Console.h"
 #include "console/KeyValue.h"
 #include "console/RecordLine.h"
@@ -17,8 +18,7 @@ namespace qm {
 // its first, showing each record that contains the name in yellow and stopping there.
 class SearchMode {
 public:
-  SearchMode(Console& console, FileSystem& fileSystem)
-      : console_(console), fileSystem_(fileSystem) {}
+  explicit SearchMode(const Session& session) : console_(session.console), session_(session) {}
 
   void run();
 
@@ -36,7 +36,7 @@ private:
   bool stopAtMatch(OpenLog& log);
 
   Console& console_;
-  FileSystem& fileSystem_;
+  const Session& session_;
   std::string searchText_;
   RecordNumber currentRecord_ = 0;
   KeyValue key_;

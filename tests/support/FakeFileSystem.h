@@ -30,7 +30,9 @@ public:
 
   static std::string callersPath() { return "CALLERS"; }
   // The callers log, created when missing.
-  File& callers() { return files_[callersPath()]; }
+  File& callers() { return file(callersPath()); }
+  // Any file, created when missing.
+  File& file(const std::string& path) { return files_[path]; }
   bool exists(const std::string& path) const { return files_.count(path) != 0; }
   void removeCallers() { files_.erase(callersPath()); }
 

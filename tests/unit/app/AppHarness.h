@@ -22,14 +22,21 @@ inline std::string recordLineText(long long number, const std::string& recordByt
   return head + recordBytes;
 }
 
-// The program with a scripted keyboard and an in-memory current directory.
+// The program with a scripted keyboard and an in-memory current directory; `log` and
+// `searchCase` as the command line may set them.
 struct AppHarness {
   FakeFileSystem files;
   ScriptedTerminal terminal;
   Console console{terminal};
+  LogPlace log;
+  RecordMatcher::Case searchCase = RecordMatcher::Case::exact;
 
   ProgramOutcome run(bool redirected = false) {
-    return runProgram(Session{.console = console, .fileSystem = files, .redirected = redirected});
+    return runProgram(Session{.console = console,
+                              .fileSystem = files,
+                              .redirected = redirected,
+                              .log = log,
+                              .searchCase = searchCase});
   }
 };
 

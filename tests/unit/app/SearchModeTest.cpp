@@ -245,5 +245,43 @@ TEST(SearchMode, PartialLastRecordIsListedWithItsBytesThenNuls) {
   EXPECT_EQ(rowText(app.terminal.waits().at(1), 3, 1, 4), " 1  ");
 }
 
+// A log named on the command line: searched where it is, never created, and with the case
+// ignored when asked, the stops fall on the records that hold the name in any case.
+TEST(SearchMode, SearchesANamedLogWithOrWithoutTheCase) {
+  const std::string log = callerLog(8, {{6, "UPLOAD pkz204g.exe"}, {3, "DOWNLOAD PKZ204G.EXE"}});
+  for (const auto letterCase : {RecordMatcher::Case::exact, RecordMatcher::Case::ignored}) {
+    SCOPED_TRACE(letterCase == RecordMatcher::Case::exact ? "exact" : "ignored");
+    AppHarness app;
+    app.files.file("logs/CALLERS").bytes = log;
+    app.log = LogPlace::named("logs/CALLERS");
+    app.searchCase = letterCase;
+    search(app, "PKZ204G.EXE");
+    const int stops = letterCase == RecordMatcher::Case::exact ? 1 : 2;
+    continueToTheEnd(app, stops);
+    EXPECT_EQ(app.run().exitStatus, 0);
+    ASSERT_EQ(app.terminal.waits().size(), static_cast<std::size_t>(stops + 2));
+    const Screen& stop = app.terminal.waits()[0];
+    const int firstStop = letterCase == RecordMatcher::Case::exact ? 3 : 6;
+    EXPECT_EQ(rowText(stop, 9 - firstStop, 1, 70),
+              recordLineText(firstStop, log.substr((firstStop - 1) * 64, 64)));
+    EXPECT_EQ(runAttribute(stop, 9 - firstStop, 7, 64), kYellowOnBlue);
+    EXPECT_FALSE(app.files.exists(FakeFileSystem::callersPath()));
+  }
+}
+
+TEST(SearchMode, ANamedLogThatIsGoneIsNotCreated) {
+  AppHarness app;
+  app.log = LogPlace::named("logs/CALLERS");
+  search(app, "X");
+  app.terminal.type(" ");
+  const ProgramOutcome outcome = app.run(true);
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.standardOutput.rfind("Path not found in module", 0), 0u)
+      << outcome.standardOutput;
+  EXPECT_FALSE(app.files.exists("logs/CALLERS"));
+  EXPECT_FALSE(app.files.exists(FakeFileSystem::callersPath()));
+  EXPECT_EQ(app.files.calls(FakeFileSystem::Call::createEmpty), 0);
+}
+
 }  // namespace
 }  // namespace qm::test

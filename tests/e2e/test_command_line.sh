@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The command line as a user meets it: --find on the bundled sample, checked against the sample's
+# own bytes, without a terminal; its exit statuses and messages; --help, --version and wrong
+# command lines, none of which creates a file; the full-screen program on a LOG in another
+# directory, in tmux, leaving no CALLERS behind; a LOG that cannot be used, reported before the
+# screen is touched. Arguments: the quarrymark binary, a work directory.
+
+# The checks are functions that e2e_check calls.
+# shellcheck disable=SC2317
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_init "$@"
+
+# Uploaded once and downloaded three times in the sample; the stops of a search for it are
+# screens/search-sample-RECORD.screen.
+NAME=EDITR2.ZIP
+FIRST_STOP=2983
+OLD_TIME='2001-02-03 04:05:06.123456789'
+
+e2e_load_records "$E2E_SAMPLE" || exit 1
+WIDTH=${#RECORD_COUNT}
+
+# Runs the program with ARGUMENTS... in the empty directory $RUN_DIR, with no terminal (a new
+# session, standard input from /dev/null): its output in OUT and ERR, its status in STATUS.
+run_without_terminal() {
+  RUN_DIR=$E2E_WORK/run-$((++RUNS))
+  mkdir -p "$RUN_DIR"
+  STATUS=0
+  (cd "$RUN_DIR" && setsid -w "$E2E_BIN" "$@" </dev/null >"$E2E_WORK/out" 2>"$E2E_WORK/err") ||
+    STATUS=$?
+  OUT=$(<"$E2E_WORK/out") ERR=$(<"$E2E_WORK/err")
+  [[ -z $(ls -A "$RUN_DIR") ]] || e2e_fail "$* left files behind: $(ls -A "$RUN_DIR")"
+}
+
+trimmed() {
+  local text=$1
+  echo "${text%"${text##*[! ]}"}"
+}
+
+# The number of the logon record of record N's session: the nearest at or below N whose first
+# byte is not a blank (the sample holds no NUL); 0 for none.
+logon_of() {
+  local n=$1
+  while ((n >= 1)) && [[ ${RECORDS[n]:0:1} == ' ' ]]; do ((--n)); done
+  echo "$n"
+}
+
+# What --find TEXT prints for people on the sample, worked out from its records.
+expected_report() {
+  local text=$1 n m
+  for ((n = RECORD_COUNT; n >= 1; --n)); do
+    [[ ${RECORDS[n]} == *"$text"* ]] || continue
+    m=$(logon_of "$n")
+    printf "match %${WIDTH}d %s\n" "$n" "$(trimmed "${RECORDS[n]}")"
+    if ((m > 0)); then
+      printf "logon %${WIDTH}d %s\n" "$m" "$(trimmed "${RECORDS[m]}")"
+    else
+      printf "logon %${WIDTH}s (none)\n" -
+    fi
+  done
+}
+
+json_string() {
+  local text=${1//\\/\\\\}
+  printf '"%s"' "${text//\"/\\\"}"
+}
+
+expected_json() {
+  local text=$1 n m
+  for ((n = RECORD_COUNT; n >= 1; --n)); do
+    [[ ${RECORDS[n]} == *"$text"* ]] || continue
+    m=$(logon_of "$n")
+    printf '{"record":%d,"text":%s,"logon":{"record":%d,"text":%s}}\n' "$n" \
+      "$(json_string "$(trimmed "${RECORDS[n]}")")" "$m" "$(json_string "$(trimmed "${RECORDS[m]}")")"
+  done
+}
+
+check_find_reports_the_sample() {
+  local text expected
+  # A file name; a logon record's own text with a comma; leading blanks; the case of a name.
+  for text in "$NAME" 'OMAHA, NE' '     Logged off 00:0' 'Uploaded   EDITR2'; do
+    expected=$(expected_report "$text")
+    [[ -n $expected ]] || { e2e_fail "the sample has no record holding '$text'"; continue; }
+    run_without_terminal --find "$text" "$E2E_SAMPLE"
+    ((STATUS == 0)) || e2e_fail "--find '$text': status $STATUS, expected 0"
+    [[ -z $ERR ]] || e2e_fail "--find '$text' wrote to standard error: $ERR"
+    [[ $OUT == "$expected" ]] ||
+      e2e_fail "--find '$text': $(diff <(echo "$expected") <(echo "$OUT") | head -5 | tr '\n' ' ')"
+  done
+  run_without_terminal -i -f "${NAME,,}" "$(dirname "$E2E_SAMPLE")"
+  [[ $OUT == "$(expected_report "$NAME")" ]] || e2e_fail "-i -f ${NAME,,} on the sample's directory"
+  run_without_terminal --json --find "$NAME" "$E2E_SAMPLE"
+  [[ $OUT == "$(expected_json "$NAME")" ]] ||
+    e2e_fail "--json: $(diff <(expected_json "$NAME") <(echo "$OUT") | head -5 | tr '\n' ' ')"
+}
+
+# ARGUMENTS... | STATUS | what standard output starts with | standard error
+check_statuses_and_messages() {
+  local cases=(
+    "--find|NOSUCHFILE.ZIP|$E2E_SAMPLE|1||"
+    "--find|X|missing|2||quarrymark: missing: No such file or directory"
+    "--find|X|.|2||quarrymark: ./CALLERS: No such file or directory"
+    "--find|X|2||quarrymark: CALLERS: No such file or directory"
+    "--find|X|/dev/null|2||quarrymark: /dev/null: Not a regular file"
+    "--help|0|Usage: quarrymark [--ignore-case] [LOG]|"
+    "-h|0|Usage: quarrymark [--ignore-case] [LOG]|"
+    "--version|0|quarrymark |"
+    "-V|0|quarrymark |"
+    "--bogus|2||quarrymark: unknown option '--bogus'"$'\n'"Try 'quarrymark --help' for more information."
+    "--find|2||quarrymark: option '--find' needs an argument"$'\n'"Try 'quarrymark --help' for more information."
+    "one|two|2||quarrymark: more than one LOG: 'two'"$'\n'"Try 'quarrymark --help' for more information."
+    "--json|2||quarrymark: option '--json' works only with '--find'"$'\n'"Try 'quarrymark --help' for more information."
+  )
+  local entry fields status out err
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r -d '' -a fields <<<"$entry" || true
+    err=${fields[-1]%$'\n'} out=${fields[-2]} status=${fields[-3]}
+    run_without_terminal "${fields[@]:0:${#fields[@]}-3}"
+    ((STATUS == status)) || e2e_fail "${fields[*]:0:${#fields[@]}-3}: status $STATUS, expected $status"
+    [[ $OUT == "$out"* ]] || e2e_fail "${fields[*]:0:${#fields[@]}-3}: standard output '$OUT'"
+    [[ -n $out || -z $OUT ]] || e2e_fail "${fields[*]:0:${#fields[@]}-3}: standard output '$OUT'"
+    [[ $ERR == "$err" ]] || e2e_fail "${fields[*]:0:${#fields[@]}-3}: standard error '$ERR'"
+  done
+  run_without_terminal --version
+  [[ $OUT =~ ^quarrymark\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || e2e_fail "--version says '$OUT'"
+}
+
+# A LOG holding control bytes in its name: the message shows them escaped, never raw.
+check_messages_escape_the_path() {
+  run_without_terminal --find X $'bad\e]0;title\a'
+  [[ $ERR == 'quarrymark: bad\x1B]0;title\x07: No such file or directory' ]] ||
+    e2e_fail "the message is '$(printf %q "$ERR")'"
+}
+
+# The log in a directory of its own, with an old modification time.
+place_log_elsewhere() {
+  LOG_DIR=$E2E_WORK/logs-$((++RUNS))
+  mkdir -p "$LOG_DIR"
+  cp "$E2E_SAMPLE" "$LOG_DIR/CALLERS" && touch -d "$OLD_TIME" "$LOG_DIR/CALLERS" || return 1
+  e2e_keep_fingerprint "$LOG_DIR/CALLERS"
+}
+
+# The search on LOG (ARGUMENTS... before the search TEXT): its first stop, then Esc, the title
+# screen and the quit; the log as it was and no CALLERS in the pane's directory.
+search_log_from_elsewhere() {
+  local text=$1
+  shift
+  place_log_elsewhere || return 1
+  e2e_open_pane 80 25 || return 1
+  e2e_start_program "./quarrymark $(printf '%q ' "$@"); echo \"EXIT=\$?\"" || return 1
+  e2e_search_for "$text" || return 1
+  e2e_wait_golden "search-sample-$FIRST_STOP" || return 1
+  e2e_keys Escape
+  e2e_wait_title_screen || return 1
+  e2e_quit || return 1
+  [[ ! -e $E2E_DIR/CALLERS ]] || e2e_fail "a CALLERS was left in the current directory"
+  e2e_expect_fingerprint_kept "$LOG_DIR/CALLERS"
+  ((E2E_CHECK_FAILED == 0))
+}
+
+check_screen_on_a_directory() {
+  search_log_from_elsewhere "$NAME" "$E2E_WORK/logs-$((RUNS + 1))"
+}
+
+check_screen_on_a_file_ignoring_case() {
+  search_log_from_elsewhere "${NAME,,}" --ignore-case "$E2E_WORK/logs-$((RUNS + 1))/CALLERS"
+}
+
+# A LOG that cannot be used: the message and status 2 on the shell's screen, which the program
+# never took over, and nothing created.
+check_unusable_log_leaves_the_screen() {
+  e2e_open_pane 80 25 || return 1
+  mkdir -p "$E2E_DIR/empty"
+  e2e_shell './quarrymark empty; echo "EXIT=$?"'
+  e2e_wait_exit || return 1
+  ((E2E_EXIT == 2)) || e2e_fail "exit status $E2E_EXIT, expected 2"
+  e2e_expect_text $((E2E_EXIT_ROW - 1)) 1 'quarrymark: empty/CALLERS: No such file or directory'
+  e2e_expect_text 1 1 '$ ./quarrymark empty; echo "EXIT=$?"'
+  [[ -z $(ls -A "$E2E_DIR/empty") && ! -e $E2E_DIR/CALLERS ]] ||
+    e2e_fail "files were created: $(ls -A "$E2E_DIR" "$E2E_DIR/empty")"
+  ((E2E_CHECK_FAILED == 0))
+}
+
+RUNS=0
+e2e_check "--find prints each match of the sample with its logon record, as its bytes say" \
+  check_find_reports_the_sample
+e2e_check "exit statuses 0, 1 and 2 and their messages; --help and --version; no file created" \
+  check_statuses_and_messages
+e2e_check "a path in a message shows its control bytes escaped" check_messages_escape_the_path
+e2e_check "the screen on a LOG directory elsewhere stops at the match, leaves no CALLERS here" \
+  check_screen_on_a_directory
+e2e_check "the screen on a LOG file elsewhere with --ignore-case stops at the lower-case name" \
+  check_screen_on_a_file_ignoring_case
+e2e_check "a LOG directory without CALLERS: message and status 2, the shell's screen untouched" \
+  check_unusable_log_leaves_the_screen
+e2e_finish

@@ -16,7 +16,7 @@ namespace {
 constexpr RecordNumber kBlockRecords = 1024;
 constexpr std::size_t kBlockBytes = static_cast<std::size_t>(kBlockRecords) * kRecordLength;
 // The report goes out in pieces of about this size.
-constexpr std::size_t kOutputChunk = 64 * 1024;
+constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
 // Reads into a buffer off a cache-line boundary cost the kernel's copy several times more.
 struct alignas(64) Block {
@@ -144,8 +144,8 @@ private:
   void examineBlock(const BlockReader& block, RecordNumber last) {
     matchesInBlock_.clear();
     const std::string_view records = block.records();
-    for (std::size_t at = 0; (at = matcher_.nextMatchingRecord(records, at)) != RecordMatcher::npos;
-         ++at) {
+    for (std::size_t at = 0;
+         (at = matcher_.nextMatchingRecord(records, at)) != RecordMatcher::kNoRecord; ++at) {
       matchesInBlock_.push_back(block.first() + static_cast<RecordNumber>(at));
     }
     auto nextMatch = matchesInBlock_.rbegin();

@@ -39,8 +39,8 @@ std::string peopleForm(const CodePage& codePage, bool utf8, std::uint8_t byte) {
 }
 
 std::string jsonForm(const CodePage& codePage, std::uint8_t byte) {
-  if (byte == '"') return "\\\"";
-  if (byte == '\\') return "\\\\";
+  if (byte == '"') return R"(\")";
+  if (byte == '\\') return R"(\\)";
   if (isControl(byte)) {
     char escape[8];
     std::snprintf(escape, sizeof escape, "\\u%04x", byte);
@@ -65,7 +65,7 @@ void appendNumber(std::string& out, RecordNumber number, int width) {
 void appendJsonRecord(std::string& out, const ReportedRecord& record, const ByteForms& forms) {
   out += "{\"record\":";
   out += std::to_string(record.number);
-  out += ",\"text\":\"";
+  out += R"(,"text":")";
   appendText(out, record.bytes, forms.json);
   out += "\"";
 }

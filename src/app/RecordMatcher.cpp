@@ -103,9 +103,9 @@ std::size_t RecordMatcher::nextMatchingRecord(std::string_view records, std::siz
     std::memcpy(folded, records.data() + start, length);
     foldToLowerCase(folded, length);
     const std::size_t found = nextMatchingRecordExactly({folded, length}, 0);
-    if (found != npos) return first + found;
+    if (found != kNoRecord) return first + found;
   }
-  return npos;
+  return kNoRecord;
 }
 
 std::size_t RecordMatcher::nextMatchingRecordExactly(std::string_view records,
@@ -113,9 +113,9 @@ std::size_t RecordMatcher::nextMatchingRecordExactly(std::string_view records,
   const std::size_t length = searchText_.size();
   const std::size_t size = records.size();
   std::size_t position = from * kRecordLength;
-  if (position >= size) return npos;
+  if (position >= size) return kNoRecord;
   if (length == 0) return from;
-  if (length > kRecordLength) return npos;
+  if (length > kRecordLength) return kNoRecord;
 
   const char* const base = records.data();
   // A match starting at `start` that stays inside its record.
@@ -143,7 +143,7 @@ std::size_t RecordMatcher::nextMatchingRecordExactly(std::string_view records,
   for (; position + length <= size; ++position) {
     if (base[position] == searchText_.front() && matchAt(position)) return position / kRecordLength;
   }
-  return npos;
+  return kNoRecord;
 }
 
 }  // namespace qm

@@ -18,10 +18,10 @@ public:
   bool matches(std::string_view record) const;
 
   // The first record from record `from` on (counted from 0) of `records`, a run of 64-byte
-  // records of which the last may be shorter, that matches; npos when none does. One scan of the
-  // whole run: faster than asking each record in turn when matches are rare.
+  // records of which the last may be shorter, that matches; kNoRecord when none does. One scan of
+  // the whole run: faster than asking each record in turn when matches are rare.
   std::size_t nextMatchingRecord(std::string_view records, std::size_t from) const;
-  static constexpr std::size_t npos = std::string_view::npos;
+  static constexpr std::size_t kNoRecord = std::string_view::npos;
 
 private:
   bool matchesExactly(std::string_view record) const;

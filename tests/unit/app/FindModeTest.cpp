@@ -44,7 +44,7 @@ struct FindRun {
   std::string output;
 };
 
-FindRun find(const std::string& log, FindRequest request, bool utf8 = true,
+FindRun find(const std::string& log, const FindRequest& request, bool utf8 = true,
              test::FakeFileSystem* fileSystem = nullptr) {
   test::FakeFileSystem own;
   test::FakeFileSystem& files = fileSystem != nullptr ? *fileSystem : own;
@@ -122,7 +122,7 @@ TEST(FindMode, NamesTheLogonRecordOfEachMatchsSession) {
        false,
        {{3, 1}, {2, 1}}},
       {"a record that begins with NUL",
-       {"EVE EGAN", std::string("\0\0\0\0\0Uploaded   X.ZIP", 22)},
+       {"EVE EGAN", std::string("\0\0\0\0\0Uploaded   X.ZIP", 21)},
        false,
        "X.ZIP",
        false,
@@ -267,7 +267,7 @@ TEST(FindMode, JsonGivesBackEveryByteValue) {
     log += static_cast<char>(value);
   const FindRun run = find(log, {"", false, true});
   std::vector<std::string> texts;
-  for (std::size_t at = 0; (at = run.output.find("\"text\":\"", at)) != std::string::npos;) {
+  for (std::size_t at = 0; (at = run.output.find(R"("text":")", at)) != std::string::npos;) {
     at += 8;
     std::string bytes;
     for (const char32_t c : readJsonString(run.output, at)) {
@@ -321,7 +321,8 @@ TEST(FindMode, FailuresEndWithStatusTwoAfterWhatWasFound) {
     log += record(n % 2 ? "ANN" : "     Uploaded   X.ZIP");
   {
     test::FakeFileSystem files;
-    files.badBytes(64 * 999, 64 * 1000);  // record 1000, in the second block from the end
+    // Record 1000, in the second block from the end.
+    files.badBytes(kRecordLength * 999, kRecordLength * 1000);
     const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
     EXPECT_EQ(run.outcome.exitStatus, FindOutcome::kTrouble);
     EXPECT_EQ(run.outcome.error, "CALLERS: Input/output error");

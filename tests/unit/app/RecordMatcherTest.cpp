@@ -50,8 +50,8 @@ TEST(RecordMatcher, ScanOfARunOfRecordsAgreesWithEachRecord) {
     for (const auto letterCase : {RecordMatcher::Case::exact, RecordMatcher::Case::ignored}) {
       const RecordMatcher matcher(searchText, letterCase);
       for (std::size_t from = 0; from * 64 < size + 64; ++from) {
-        std::size_t expected = RecordMatcher::npos;
-        for (std::size_t r = from; r * 64 < size && expected == RecordMatcher::npos; ++r) {
+        std::size_t expected = RecordMatcher::kNoRecord;
+        for (std::size_t r = from; r * 64 < size && expected == RecordMatcher::kNoRecord; ++r) {
           if (matcher.matches(std::string_view(records).substr(r * 64, 64))) expected = r;
         }
         ASSERT_EQ(matcher.nextMatchingRecord(records, from), expected)

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-// Standard output, written whole or not at all.
+// Standard output: each text written whole, or the errno value of the write that failed.
 class StandardOutput : public qm::TextSink {
 public:
   bool write(std::string_view text, int& error) override {

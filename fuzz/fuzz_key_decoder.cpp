@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "codec/KeyDecoder.h"
 #include "console/KeyValue.h"
-#include "terminal/KeyDecoder.h"
 
 namespace qm::fuzz {
 namespace {

@@ -11,12 +11,12 @@
 #include "app/CommandLine.h"
 #include "app/FindMode.h"
 #include "app/NamedLog.h"
-#include "app/PosixFileSystem.h"
 #include "app/Program.h"
+#include "codec/Cp437.h"
 #include "console/Console.h"
 #include "console/OutsideText.h"
-#include "terminal/Cp437.h"
-#include "terminal/CursesTerminal.h"
+#include "host/CursesTerminal.h"
+#include "host/PosixFileSystem.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "FakeFileSystem.h"
 #include "app/FindMode.h"
 #include "app/NamedLog.h"
-#include "terminal/Cp437.h"
+#include "codec/Cp437.h"
 
 namespace qm {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/NamedLog.h"
-#include "app/PosixFileSystem.h"
+#include "host/PosixFileSystem.h"
 
 namespace qm {
 namespace {

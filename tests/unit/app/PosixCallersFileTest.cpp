@@ -17,8 +17,8 @@
 #include "CallerLogs.h"
 #include "app/CallersFile.h"
 #include "app/FileErrors.h"
-#include "app/PosixFileSystem.h"
 #include "console/Failure.h"
+#include "host/PosixFileSystem.h"
 
 namespace qm {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/ColorMapping.h"
+#include "codec/ColorMapping.h"
 
 #include "console/Attribute.h"
 

@@ -1,4 +1,4 @@
-#include "terminal/SignalGuard.h"
+#include "host/SignalGuard.h"
 
 #include <fcntl.h>
 #include <poll.h>

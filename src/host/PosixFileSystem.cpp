@@ -1,4 +1,4 @@
-#include "app/PosixFileSystem.h"
+#include "host/PosixFileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

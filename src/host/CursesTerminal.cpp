@@ -1,4 +1,4 @@
-#include "terminal/CursesTerminal.h"
+#include "host/CursesTerminal.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "codec/ColorMapping.h"
+#include "codec/Cp437.h"
+#include "codec/KeyDecoder.h"
+#include "codec/TerminfoString.h"
 #include "console/OutsideText.h"
-#include "terminal/ColorMapping.h"
-#include "terminal/Cp437.h"
-#include "terminal/KeyDecoder.h"
-#include "terminal/SignalGuard.h"
-#include "terminal/TerminfoString.h"
-#include "terminal/Typeahead.h"
+#include "host/SignalGuard.h"
+#include "host/Typeahead.h"
 
 namespace qm {
 namespace {

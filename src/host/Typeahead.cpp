@@ -1,4 +1,4 @@
-#include "terminal/Typeahead.h"
+#include "host/Typeahead.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "terminal/KeyDecoder.h"
+#include "codec/KeyDecoder.h"
 
 #include <gtest/gtest.h>
 

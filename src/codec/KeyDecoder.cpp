@@ -1,9 +1,9 @@
-#include "terminal/KeyDecoder.h"
+#include "codec/KeyDecoder.h"
 
 #include <charconv>
 #include <vector>
 
-#include "terminal/Cp437.h"
+#include "codec/Cp437.h"
 
 namespace qm {
 namespace {

@@ -1,9 +1,9 @@
-#include "terminal/ColorMapping.h"
+#include "codec/ColorMapping.h"
 
 #include <gtest/gtest.h>
 
+#include "codec/TerminfoString.h"
 #include "console/Attribute.h"
-#include "terminal/TerminfoString.h"
 
 namespace qm {
 namespace {

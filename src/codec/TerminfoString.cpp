@@ -1,4 +1,4 @@
-#include "terminal/TerminfoString.h"
+#include "codec/TerminfoString.h"
 
 namespace qm {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/Cp437.h"
+#include "codec/Cp437.h"
 
 #include <iterator>
 #include <string_view>

@@ -1,9 +1,7 @@
 #include "codec/KeyDecoder.h"
 
-#include <charconv>
-#include <vector>
-
 #include "codec/Cp437.h"
+#include "codec/KeySequences.h"
 
 namespace qm {
 namespace {
@@ -34,235 +32,6 @@ bool isFinalByte(unsigned char byte) {
 }
 bool onlyDigits(std::string_view text) {
   return text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-KeyValue character(char byte) {
-  return KeyValue(1, byte);
-}
-
-// Which modifier a key was pressed with, from an xterm-style parameter (1 + shift 1 + alt 2
-// + ctrl 4 + meta 8).
-enum class Modifier { none, shift, control, other };
-
-Modifier modifierFrom(int parameter) {
-  switch (parameter) {
-    case -1:
-    case 0:
-    case 1:
-      return Modifier::none;
-    case 2:
-      return Modifier::shift;
-    case 5:
-      return Modifier::control;
-    default:
-      return Modifier::other;
-  }
-}
-
-unsigned char controlScanCode(unsigned char scanCode) {
-  switch (scanCode) {
-    case scan::kLeft:
-      return scan::kCtrlLeft;
-    case scan::kRight:
-      return scan::kCtrlRight;
-    case scan::kEnd:
-      return scan::kCtrlEnd;
-    case scan::kPageDown:
-      return scan::kCtrlPageDown;
-    case scan::kHome:
-      return scan::kCtrlHome;
-    case scan::kPageUp:
-      return scan::kCtrlPageUp;
-    case scan::kUp:
-      return scan::kCtrlUp;
-    case scan::kDown:
-      return scan::kCtrlDown;
-    default:
-      return 0;
-  }
-}
-
-// A cursor-block key: Shift gives the plain key, Ctrl its Ctrl code where it has one.
-KeyValue cursorKey(unsigned char scanCode, Modifier modifier) {
-  switch (modifier) {
-    case Modifier::none:
-    case Modifier::shift:
-      return extendedKey(scanCode);
-    case Modifier::control: {
-      const unsigned char code = controlScanCode(scanCode);
-      return code ? extendedKey(code) : KeyValue{};
-    }
-    case Modifier::other:
-      break;
-  }
-  return {};
-}
-
-// A function key counts only unmodified.
-KeyValue functionKey(int number, Modifier modifier) {
-  if (modifier != Modifier::none) return {};
-  if (number <= 10) return extendedKey(static_cast<unsigned char>(scan::kF1 + number - 1));
-  return extendedKey(number == 11 ? scan::kF11 : scan::kF12);
-}
-
-// Letter finals shared by CSI and SS3: A-D arrows, H Home, F End, P-S F1-F4.
-KeyValue letterKey(unsigned char final, Modifier modifier) {
-  switch (final) {
-    case 'A':
-      return cursorKey(scan::kUp, modifier);
-    case 'B':
-      return cursorKey(scan::kDown, modifier);
-    case 'C':
-      return cursorKey(scan::kRight, modifier);
-    case 'D':
-      return cursorKey(scan::kLeft, modifier);
-    case 'H':
-      return cursorKey(scan::kHome, modifier);
-    case 'F':
-      return cursorKey(scan::kEnd, modifier);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return functionKey(final - 'P' + 1, modifier);
-    default:
-      return {};
-  }
-}
-
-// The keys of the VT220 form Esc [ number ~ (and rxvt's ^ $ @ endings).
-KeyValue numberedKey(int number, Modifier modifier) {
-  switch (number) {
-    case 1:
-    case 7:
-      return cursorKey(scan::kHome, modifier);
-    case 2:
-      return cursorKey(scan::kInsert, modifier);
-    case 3:
-      return cursorKey(scan::kDelete, modifier);
-    case 4:
-    case 8:
-      return cursorKey(scan::kEnd, modifier);
-    case 5:
-      return cursorKey(scan::kPageUp, modifier);
-    case 6:
-      return cursorKey(scan::kPageDown, modifier);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return functionKey(number - 10, modifier);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return functionKey(number - 11, modifier);
-    case 23:
-    case 24:
-      return functionKey(number - 12, modifier);
-    default:
-      return {};
-  }
-}
-
-// Numeric parameters separated by ';', -1 for an empty one; none when anything else is there
-// (private markers, sub-parameters), as no key uses those.
-std::optional<std::vector<int>> parseParameters(std::string_view text) {
-  std::vector<int> numbers;
-  if (text.empty()) return numbers;
-  for (;;) {
-    const std::size_t end = std::min(text.find(';'), text.size());
-    const std::string_view field = text.substr(0, end);
-    int value = -1;
-    if (!field.empty()) {
-      const auto [rest, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-      if (error != std::errc{} || rest != field.data() + field.size()) return std::nullopt;
-    }
-    numbers.push_back(value);
-    if (end == text.size()) return numbers;
-    text.remove_prefix(end + 1);
-  }
-}
-
-// The modifier of a letter-final key: the second parameter (Esc [ 1 ; 5 D), or a lone first
-// one in the older form (Esc [ 5 D, Esc O 5 D).
-Modifier letterModifier(const std::vector<int>& numbers) {
-  if (numbers.size() >= 2) return numbers.size() == 2 ? modifierFrom(numbers[1]) : Modifier::other;
-  return numbers.empty() ? Modifier::none : modifierFrom(numbers[0]);
-}
-
-KeyValue csiKey(std::string_view parameters, unsigned char final) {
-  const auto numbers = parseParameters(parameters);
-  if (!numbers) return {};
-  const int first = numbers->empty() ? -1 : (*numbers)[0];
-  switch (final) {
-    case 'a':
-      return numbers->empty() ? extendedKey(scan::kUp) : KeyValue{};  // rxvt Shift
-    case 'b':
-      return numbers->empty() ? extendedKey(scan::kDown) : KeyValue{};
-    case 'c':
-      return numbers->empty() ? extendedKey(scan::kRight) : KeyValue{};
-    case 'd':
-      return numbers->empty() ? extendedKey(scan::kLeft) : KeyValue{};
-    case 'Z':
-      return extendedKey(scan::kShiftTab);
-    case '~':
-      if (numbers->size() > 2) return {};
-      return numberedKey(first, modifierFrom(numbers->size() == 2 ? (*numbers)[1] : 1));
-    case '^':  // rxvt: Ctrl
-      return numbers->size() == 1 ? numberedKey(first, Modifier::control) : KeyValue{};
-    case '$':  // rxvt: Shift
-      return numbers->size() == 1 ? numberedKey(first, Modifier::shift) : KeyValue{};
-    default:
-      return letterKey(final, letterModifier(*numbers));
-  }
-}
-
-KeyValue ss3Key(std::string_view parameters, unsigned char final) {
-  const auto numbers = parseParameters(parameters);
-  if (!numbers) return {};
-  if (numbers->empty()) {
-    switch (final) {
-      case 'a':
-        return extendedKey(scan::kCtrlUp);  // rxvt Ctrl with the arrows
-      case 'b':
-        return extendedKey(scan::kCtrlDown);
-      case 'c':
-        return extendedKey(scan::kCtrlRight);
-      case 'd':
-        return extendedKey(scan::kCtrlLeft);
-      case 'M':
-        return character(key::kEnter);  // the keypad in application mode
-      case 'X':
-        return character('=');
-      default:
-        break;
-    }
-    if (final >= 'j' && final <= 'y') return character("*+,-./0123456789"[final - 'j']);
-  }
-  return letterKey(final, letterModifier(*numbers));
-}
-
-// The key values of Alt with a digit, '-', '=' or Backspace, which terminals send as Esc and
-// the key; 0 for the other keys.
-unsigned char altSymbolScanCode(unsigned char byte) {
-  constexpr unsigned char kAltOne = 120;  // Alt-1 to Alt-9, then Alt-0
-  if (byte >= '1' && byte <= '9') return static_cast<unsigned char>(kAltOne + (byte - '1'));
-  switch (byte) {
-    case '0':
-      return 129;
-    case '-':
-      return 130;
-    case '=':
-      return 131;
-    case 0x7F:
-    case 0x08:
-      return 14;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace
@@ -312,7 +81,7 @@ void KeyDecoder::expireIfDue(TimePoint now) {
 void KeyDecoder::settleTimedOut() {
   switch (state_) {
     case State::escape:
-      push(character(key::kEscape));
+      push(characterKey(key::kEscape));
       dropUnit();
       break;
     case State::ss3:
@@ -391,9 +160,9 @@ bool KeyDecoder::stepGround(unsigned char byte) {
   } else if (byte == 0) {
     push(extendedKey(scan::kNul));
   } else if (byte == kDel) {
-    push(character(key::kBackspace));
+    push(characterKey(key::kBackspace));
   } else if (byte < 0x80) {
-    push(character(static_cast<char>(byte)));
+    push(characterKey(static_cast<char>(byte)));
   } else if (charset_ == Charset::latin1) {
     pushCharacter(byte);
   } else if (byte >= 0xC2 && byte <= 0xF4) {
@@ -423,7 +192,7 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
       state_ = State::string;
       break;
     case kEsc:  // the first Esc stands alone; the second may begin a unit of its own
-      push(character(key::kEscape));
+      push(characterKey(key::kEscape));
       return true;
     default:
       append(byte);
@@ -440,7 +209,7 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
       } else if (byte >= 0x20 && byte < 0x7F) {
         dropUnit();  // Alt with a key that has no key value: one dropped key, never an Esc
       } else {
-        push(character(key::kEscape));
+        push(characterKey(key::kEscape));
         dropUnit();
         return false;
       }
@@ -602,7 +371,7 @@ void KeyDecoder::finishUnit() {
       const auto final = static_cast<unsigned char>(unit_.back());
       const std::string_view parameters = std::string_view(unit_).substr(2, unit_.size() - 3);
       if (state_ == State::linuxFunction) {
-        if (final >= 'A' && final <= 'E') push(functionKey(final - 'A' + 1, Modifier::none));
+        push(linuxFunctionKey(final));
       } else if (introducer == '[') {
         push(csiKey(parameters, final));
       } else if (introducer == 'O') {
@@ -639,7 +408,7 @@ void KeyDecoder::push(KeyValue key) {
 // the like.
 void KeyDecoder::pushCharacter(char32_t typed) {
   const auto byte = cp437::fromUnicode(typed);
-  if (byte && *byte >= 0x80) push(character(static_cast<char>(*byte)));
+  if (byte && *byte >= 0x80) push(characterKey(static_cast<char>(*byte)));
 }
 
 }  // namespace qm

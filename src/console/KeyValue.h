@@ -34,6 +34,12 @@ inline constexpr unsigned char kCtrlPageUp = 132;
 inline constexpr unsigned char kCtrlUp = 141;
 inline constexpr unsigned char kCtrlDown = 145;
 inline constexpr unsigned char kNul = 3;  // Ctrl-@ (Ctrl-Space)
+// Alt with a digit or a symbol. Alt-1 to Alt-9 run from kAlt1 up, Alt-0 follows them.
+inline constexpr unsigned char kAltBackspace = 14;
+inline constexpr unsigned char kAlt1 = 120;
+inline constexpr unsigned char kAlt0 = 129;
+inline constexpr unsigned char kAltMinus = 130;
+inline constexpr unsigned char kAltEquals = 131;
 }  // namespace scan
 
 namespace key {

@@ -22,6 +22,7 @@
 #include "codec/ColorMapping.h"
 #include "codec/Cp437.h"
 #include "codec/KeyDecoder.h"
+#include "codec/KeySequences.h"
 #include "codec/TerminfoString.h"
 #include "console/OutsideText.h"
 #include "host/SignalGuard.h"
@@ -31,29 +32,6 @@ namespace qm {
 namespace {
 
 using Clock = Terminal::Clock;
-
-// Terminfo keys and the scan codes they give. Shift with a cursor-block key gives the plain
-// key; Ctrl gives the Ctrl codes the program knows.
-struct KeyCapability {
-  const char* name;
-  unsigned char scanCode;
-};
-constexpr KeyCapability kKeyCapabilities[] = {
-    {"khome", scan::kHome},         {"kend", scan::kEnd},        {"kpp", scan::kPageUp},
-    {"knp", scan::kPageDown},       {"kcuu1", scan::kUp},        {"kcud1", scan::kDown},
-    {"kcub1", scan::kLeft},         {"kcuf1", scan::kRight},     {"kich1", scan::kInsert},
-    {"kdch1", scan::kDelete},       {"kf1", scan::kF1},          {"kf2", scan::kF1 + 1},
-    {"kf3", scan::kF1 + 2},         {"kf4", scan::kF1 + 3},      {"kf5", scan::kF1 + 4},
-    {"kf6", scan::kF1 + 5},         {"kf7", scan::kF1 + 6},      {"kf8", scan::kF1 + 7},
-    {"kf9", scan::kF1 + 8},         {"kf10", scan::kF10},        {"kf11", scan::kF11},
-    {"kf12", scan::kF12},           {"kcbt", scan::kShiftTab},   {"kHOM", scan::kHome},
-    {"kEND", scan::kEnd},           {"kPRV", scan::kPageUp},     {"kNXT", scan::kPageDown},
-    {"kLFT", scan::kLeft},          {"kRIT", scan::kRight},      {"kUP", scan::kUp},
-    {"kDN", scan::kDown},           {"kIC", scan::kInsert},      {"kDC", scan::kDelete},
-    {"kLFT5", scan::kCtrlLeft},     {"kRIT5", scan::kCtrlRight}, {"kEND5", scan::kCtrlEnd},
-    {"kNXT5", scan::kCtrlPageDown}, {"kHOM5", scan::kCtrlHome},  {"kPRV5", scan::kCtrlPageUp},
-    {"kUP5", scan::kCtrlUp},        {"kDN5", scan::kCtrlDown},
-};
 
 // DECSCUSR shapes: blinking underline and blinking block, like the text screen's cursor.
 constexpr int kUnderlineShape = 3;
@@ -350,8 +328,8 @@ void CursesTerminal::Impl::setUpGlyphs(bool utf8) {
 
 void CursesTerminal::Impl::setUpKeys(bool utf8) {
   decoder = KeyDecoder(utf8 ? KeyDecoder::Charset::utf8 : KeyDecoder::Charset::latin1);
-  for (const KeyCapability& key : kKeyCapabilities) {
-    const std::string sequence = capability(key.name);
+  for (const TerminfoKey& key : terminfoKeys()) {
+    const std::string sequence = capability(key.capability);
     if (!sequence.empty()) decoder.addKeyString(sequence, extendedKey(key.scanCode));
   }
 }

@@ -153,12 +153,17 @@ const std::vector<Case> kTerminalCases = {
     // Alt with a digit or a symbol: one key value, or one dropped key; never Esc and the key
     {"\x1b"
      "1",
-     {ext(120)}},
+     {ext(scan::kAlt1)}},
+    {"\x1b"
+     "9",
+     {ext(scan::kAlt1 + 8)}},
     {"\x1b"
      "0",
-     {ext(129)}},
-    {"\x1b=", {ext(131)}},
-    {"\x1b\x7f", {ext(14)}},
+     {ext(scan::kAlt0)}},
+    {"\x1b-", {ext(scan::kAltMinus)}},
+    {"\x1b=", {ext(scan::kAltEquals)}},
+    {"\x1b\x7f", {ext(scan::kAltBackspace)}},
+    {"\x1b\b", {ext(scan::kAltBackspace)}},
     {"\x1b,x", {ch('x')}},
     {"\x1b\r", {kEsc, ch(key::kEnter)}},
     // Sequences that are no key go as one unit

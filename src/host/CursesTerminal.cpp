@@ -12,20 +12,21 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <optional>
-#include <span>
 #include <thread>
 #include <vector>
 
 #include "codec/ColorMapping.h"
-#include "codec/Cp437.h"
 #include "codec/KeyDecoder.h"
 #include "codec/KeySequences.h"
 #include "codec/TerminfoString.h"
 #include "console/OutsideText.h"
+#include "host/GlyphTable.h"
+#include "host/PollTimeout.h"
 #include "host/SignalGuard.h"
+#include "host/SystemError.h"
+#include "host/TtyInput.h"
 #include "host/Typeahead.h"
 
 namespace qm {
@@ -36,9 +37,6 @@ using Clock = Terminal::Clock;
 // DECSCUSR shapes: blinking underline and blinking block, like the text screen's cursor.
 constexpr int kUnderlineShape = 3;
 constexpr int kBlockShape = 1;
-
-constexpr std::size_t kReadSize = 4096;
-constexpr std::uint8_t kFullBlock = 219;
 
 // The largest screen ncurses is asked to set up from the environment's LINES and COLUMNS: its
 // coordinates are short integers, and it keeps several copies of every cell.
@@ -58,10 +56,6 @@ bool localeIsUtf8() {
 // Text from outside, as it may go into a message.
 std::string outside(std::string_view text) {
   return escapeControls(text, localeEncoding());
-}
-
-std::string errorText(int error) {
-  return outside(std::strerror(error));
 }
 
 // A number in the environment as ncurses reads it (any base strtol knows, nothing after it), or
@@ -101,12 +95,6 @@ bool environmentSizeUsable(int fd, std::string& why) {
   return false;
 }
 
-int millisecondsUntil(Clock::time_point deadline) {
-  const auto left = deadline - Clock::now();
-  if (left <= Clock::duration::zero()) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
 // Splits `text` into lines of at most `width` characters at spaces (a longer word is cut).
 std::vector<std::string> wrapWords(const std::string& text, int width) {
   std::vector<std::string> lines;
@@ -130,11 +118,6 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
 
 struct CursesTerminal::Impl {
   enum class Cursor { hidden, underline, block };
-  struct Glyph {
-    wchar_t character;
-    attr_t attributes;
-    bool reversed = false;  // drawn in reverse video: a full block as a reversed blank
-  };
   struct Style {
     attr_t attributes;
     short pair;
@@ -145,7 +128,7 @@ struct CursesTerminal::Impl {
   void setUpModes();
   void setUpColors();
   void setUpGlyphs(bool utf8);
-  void setUpKeys(bool utf8);
+  KeyDecoder keyDecoder(bool utf8) const;
   void setUpCursorShapes();
   std::string leaveSequence() const;
   // Writes straight to the terminal. ncurses' putp and vidattr write to standard output, which
@@ -163,24 +146,18 @@ struct CursesTerminal::Impl {
   const Style& styleOf(std::uint8_t attribute);
   cchar_t cellFor(Cell cell);
 
-  std::size_t readInput();
-  void readPendingInput();
-  [[noreturn]] void lost(const std::string& reason);
   void giveBack();
 
   int fd = -1;
   FILE* file = nullptr;
-  SCREEN* screen = nullptr;
+  SCREEN* cursesScreen = nullptr;
   termios shellModes{};
-  // Bytes still to be read that were typed before the program had the terminal, under the
-  // shell's input translation.
-  std::size_t typedAhead = 0;
+  std::optional<TtyInput> input;
   std::optional<SignalGuard> guard;
-  KeyDecoder decoder{KeyDecoder::Charset::utf8};
   ColorDepth depth = ColorDepth::none;
   ColorPairs pairs{0};
   std::array<std::optional<Style>, 256> styles;
-  std::array<Glyph, 256> glyphs{};
+  GlyphTable glyphs{};
   std::string underlineShape;
   std::string blockShape;
   std::string shapeReset;
@@ -218,7 +195,7 @@ bool CursesTerminal::Impl::start(std::string& why) {
     return false;
   }
   // Before newterm, which turns the translation off itself without telling what came before.
-  typedAhead = endInputTranslation(fd, shellModes);
+  const std::size_t typedAhead = endInputTranslation(fd, shellModes);
   if (!openScreen(shownType, why)) {
     ::tcsetattr(fd, TCSANOW, &shellModes);
     return false;
@@ -232,7 +209,7 @@ bool CursesTerminal::Impl::start(std::string& why) {
   setUpModes();
   setUpColors();
   setUpGlyphs(utf8);
-  setUpKeys(utf8);
+  input.emplace(fd, shellModes.c_iflag, typedAhead, keyDecoder(utf8));
   setUpCursorShapes();
   // After newterm, so that these handlers replace the ones ncurses installs.
   guard.emplace(fd, leaveSequence(), shellModes);
@@ -244,8 +221,8 @@ bool CursesTerminal::Impl::start(std::string& why) {
 // keeps none it could not set up.
 bool CursesTerminal::Impl::openScreen(const std::string& shownType, std::string& why) {
   SCREEN* fresh = new_prescr();
-  if (fresh != nullptr) screen = newterm_sp(fresh, nullptr, file, file);
-  if (screen != nullptr) return true;
+  if (fresh != nullptr) cursesScreen = newterm_sp(fresh, nullptr, file, file);
+  if (cursesScreen != nullptr) return true;
   // With no terminfo entry loaded, no capability name is known at all.
   const bool entryLoaded = fresh != nullptr && tigetstr("cup") != reinterpret_cast<char*>(-1);
   if (fresh != nullptr) delscreen(fresh);
@@ -293,45 +270,22 @@ void CursesTerminal::Impl::setUpColors() {
   pairs = ColorPairs(std::min(COLOR_PAIRS, 32767));
 }
 
-// Unicode where the locale can show the glyph in one column; else the ACS or ASCII stand-in.
 void CursesTerminal::Impl::setUpGlyphs(bool utf8) {
-  // acs_map names every ACS character whether or not the terminal has it (ncurses substitutes
-  // at output); the terminal's own list says which it has.
-  const std::string acsPairs = capability("smacs").empty() ? std::string() : capability("acsc");
-  const auto hasAcs = [&acsPairs](char letter) {
-    for (std::size_t at = 0; at + 1 < acsPairs.size(); at += 2) {
-      if (acsPairs[at] == letter) return true;
-    }
-    return false;
+  // The terminal's own list says which line-drawing characters it has.
+  const std::string lineDrawingPairs = capability("smacs").empty() ? "" : capability("acsc");
+  const auto oneColumnWide = [](char32_t character) {
+    return ::wcwidth(static_cast<wchar_t>(character)) == 1;
   };
-  for (int byte = 0; byte < 256; ++byte) {
-    const auto code = static_cast<std::uint8_t>(byte);
-    const auto unicode = static_cast<wchar_t>(cp437::toUnicode(code));
-    Glyph& glyph = glyphs[code];
-    if (utf8 && ::wcwidth(unicode) == 1) {
-      glyph = {unicode, A_NORMAL};
-      continue;
-    }
-    if (code == kFullBlock) {
-      // A reverse blank fills the cell; the ACS block is often drawn as a narrow bar.
-      glyph = {L' ', A_NORMAL, true};
-      continue;
-    }
-    const cp437::NarrowGlyph narrow = cp437::narrowGlyph(code);
-    glyph = {static_cast<wchar_t>(narrow.ascii), A_NORMAL};
-    if (narrow.acs != '\0' && hasAcs(narrow.acs)) {
-      const chtype acs = NCURSES_ACS(narrow.acs);
-      glyph = {static_cast<wchar_t>(acs & A_CHARTEXT), static_cast<attr_t>(acs & A_ALTCHARSET)};
-    }
-  }
+  glyphs = glyphTable(utf8, oneColumnWide, lineDrawingPairs);
 }
 
-void CursesTerminal::Impl::setUpKeys(bool utf8) {
-  decoder = KeyDecoder(utf8 ? KeyDecoder::Charset::utf8 : KeyDecoder::Charset::latin1);
+KeyDecoder CursesTerminal::Impl::keyDecoder(bool utf8) const {
+  KeyDecoder decoder(utf8 ? KeyDecoder::Charset::utf8 : KeyDecoder::Charset::latin1);
   for (const TerminfoKey& key : terminfoKeys()) {
     const std::string sequence = capability(key.capability);
     if (!sequence.empty()) decoder.addKeyString(sequence, extendedKey(key.scanCode));
   }
+  return decoder;
 }
 
 void CursesTerminal::Impl::setUpCursorShapes() {
@@ -496,47 +450,13 @@ const CursesTerminal::Impl::Style& CursesTerminal::Impl::styleOf(std::uint8_t at
 cchar_t CursesTerminal::Impl::cellFor(Cell cell) {
   const Glyph& glyph = glyphs[cell.character];
   const Style& style = styleOf(cell.attribute);
-  const wchar_t text[2] = {glyph.character, L'\0'};
+  // A line-drawing glyph is its ACS letter; ncurses writes the terminal's character for it.
+  const wchar_t text[2] = {static_cast<wchar_t>(glyph.character), L'\0'};
   cchar_t result{};
-  const attr_t attributes =
-      (glyph.reversed ? style.attributes ^ A_REVERSE : style.attributes) | glyph.attributes;
+  const attr_t attributes = (glyph.reversed ? style.attributes ^ A_REVERSE : style.attributes) |
+                            (glyph.lineDrawing ? A_ALTCHARSET : A_NORMAL);
   setcchar(&result, text, attributes, style.pair, nullptr);
   return result;
-}
-
-// One read of what the terminal has sent; 0 when interrupted.
-std::size_t CursesTerminal::Impl::readInput() {
-  char buffer[kReadSize];
-  const ssize_t count = ::read(fd, buffer, sizeof buffer);
-  if (count > 0) {
-    const std::size_t translated = std::min(typedAhead, static_cast<std::size_t>(count));
-    undoInputTranslation(std::span(buffer, translated), shellModes.c_iflag);
-    typedAhead -= translated;
-    decoder.feed(std::string_view(buffer, static_cast<std::size_t>(count)), Clock::now());
-    return static_cast<std::size_t>(count);
-  }
-  if (count == 0) lost("the terminal was closed");
-  if (errno == EINTR || errno == EAGAIN) return 0;
-  lost("the terminal was lost (" + errorText(errno) + ")");
-}
-
-// Whatever the terminal has sent by now, without waiting.
-void CursesTerminal::Impl::readPendingInput() {
-  for (;;) {
-    pollfd tty{fd, POLLIN, 0};
-    if (::poll(&tty, 1, 0) <= 0) return;
-    if (tty.revents & POLLIN) {
-      if (readInput() < kReadSize) return;
-    } else if (tty.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      lost("the terminal hung up");
-    } else {
-      return;
-    }
-  }
-}
-
-void CursesTerminal::Impl::lost(const std::string& reason) {
-  throw TerminalLost(reason);
 }
 
 void CursesTerminal::Impl::giveBack() {
@@ -556,7 +476,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::open(std::string& why) {
 
 CursesTerminal::~CursesTerminal() {
   restore();
-  if (impl_->screen != nullptr) delscreen(impl_->screen);
+  if (impl_->cursesScreen != nullptr) delscreen(impl_->cursesScreen);
   if (impl_->file != nullptr) {
     std::fclose(impl_->file);
   } else if (impl_->fd >= 0) {
@@ -566,7 +486,7 @@ CursesTerminal::~CursesTerminal() {
 
 void CursesTerminal::restore() {
   Impl& impl = *impl_;
-  if (impl.screen == nullptr || impl.restored) return;
+  if (impl.cursesScreen == nullptr || impl.restored) return;
   impl.restored = true;
   if (impl.guard) {
     impl.guard->uninstall([&impl] { impl.giveBack(); });
@@ -579,7 +499,7 @@ void CursesTerminal::present(const Screen& screen) {
   Impl& impl = *impl_;
   if (impl.restored) return;
   impl.serviceEvents();
-  impl.readPendingInput();
+  impl.input->readPending();
   impl.shown = screen;
   if (!impl.tooSmall) impl.draw(screen);
   if (screen.bellCount() != impl.bellsRung) {
@@ -592,38 +512,24 @@ KeyValue CursesTerminal::readKey() {
   Impl& impl = *impl_;
   if (impl.restored) return {};
   impl.serviceEvents();
-  impl.readPendingInput();
-  return impl.decoder.next(Clock::now());
+  impl.input->readPending();
+  return impl.input->next();
 }
 
 void CursesTerminal::waitForInput() {
   Impl& impl = *impl_;
-  if (impl.restored || impl.decoder.hasKey()) return;
+  if (impl.restored || impl.input->hasKey()) return;
   impl.serviceEvents();
-  pollfd watched[2] = {{impl.fd, POLLIN, 0}, {impl.guard->wakeFd(), POLLIN, 0}};
-  const auto deadline = impl.decoder.deadline();
-  const int timeout = deadline ? millisecondsUntil(*deadline) : -1;
-  const int ready = ::poll(watched, 2, timeout);
-  if (ready < 0 && errno != EINTR)
-    impl.lost("cannot wait for the terminal (" + errorText(errno) + ")");
-  if (ready <= 0) return;
-  if (watched[1].revents != 0) {
+  impl.input->wait(impl.guard->wakeFd(), [&impl] {
     impl.guard->drainWakeups();
     impl.serviceEvents();
-  }
-  if (watched[0].revents & POLLIN) {
-    impl.readInput();
-  } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    impl.lost("the terminal hung up");
-  }
+  });
 }
 
 void CursesTerminal::discardTypeahead() {
   Impl& impl = *impl_;
   if (impl.restored) return;
-  ::tcflush(impl.fd, TCIFLUSH);
-  impl.typedAhead = 0;
-  impl.decoder.clear();
+  impl.input->discard();
 }
 
 // Sleeps, but still redraws at once when the terminal is resized meanwhile.
@@ -636,7 +542,7 @@ void CursesTerminal::pause(std::chrono::milliseconds duration) {
   const auto end = Clock::now() + duration;
   while (Clock::now() < end) {
     pollfd wake{impl.guard->wakeFd(), POLLIN, 0};
-    if (::poll(&wake, 1, millisecondsUntil(end)) > 0) {
+    if (::poll(&wake, 1, pollTimeoutUntil(end)) > 0) {
       impl.guard->drainWakeups();
       impl.serviceEvents();
     }

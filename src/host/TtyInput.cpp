@@ -1,0 +1,90 @@
+#include "host/TtyInput.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "console/Terminal.h"
+#include "host/PollTimeout.h"
+#include "host/SystemError.h"
+#include "host/Typeahead.h"
+
+namespace qm {
+namespace {
+
+constexpr std::size_t kReadSize = 4096;
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+TtyInput::TtyInput(int fd, tcflag_t shellInputFlags, std::size_t typedAhead, KeyDecoder decoder)
+    : fd_(fd),
+      shellInputFlags_(shellInputFlags),
+      typedAhead_(typedAhead),
+      decoder_(std::move(decoder)) {}
+
+void TtyInput::readPending() {
+  for (;;) {
+    pollfd tty{fd_, POLLIN, 0};
+    if (::poll(&tty, 1, 0) <= 0) return;
+    if (tty.revents & POLLIN) {
+      if (read() < kReadSize) return;
+    } else if (tty.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      lost("the terminal hung up");
+    } else {
+      return;
+    }
+  }
+}
+
+void TtyInput::wait(int wakeFd, const std::function<void()>& woken) {
+  pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  const auto deadline = decoder_.deadline();
+  const int timeout = deadline ? pollTimeoutUntil(*deadline) : -1;
+  const int ready = ::poll(watched, 2, timeout);
+  if (ready < 0 && errno != EINTR) lost("cannot wait for the terminal (" + errorText(errno) + ")");
+  if (ready <= 0) return;
+  if (watched[1].revents != 0) woken();
+  if (watched[0].revents & POLLIN) {
+    read();
+  } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    lost("the terminal hung up");
+  }
+}
+
+KeyValue TtyInput::next() {
+  return decoder_.next(Clock::now());
+}
+
+void TtyInput::discard() {
+  ::tcflush(fd_, TCIFLUSH);
+  typedAhead_ = 0;
+  decoder_.clear();
+}
+
+std::size_t TtyInput::read() {
+  char buffer[kReadSize];
+  const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+  if (count > 0) {
+    const std::size_t translated = std::min(typedAhead_, static_cast<std::size_t>(count));
+    undoInputTranslation(std::span(buffer, translated), shellInputFlags_);
+    typedAhead_ -= translated;
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)), Clock::now());
+    return static_cast<std::size_t>(count);
+  }
+  if (count == 0) lost("the terminal was closed");
+  if (errno == EINTR || errno == EAGAIN) return 0;
+  lost("the terminal was lost (" + errorText(errno) + ")");
+}
+
+void TtyInput::lost(const std::string& reason) {
+  throw TerminalLost(reason);
+}
+
+}  // namespace qm

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "codec/KeyDecoder.h"
+#include "console/KeyValue.h"
+
+namespace qm {
+
+// The keyboard side of the controlling terminal: what it sends, read as it comes and decoded
+// into key values. The bytes that were typed before the program had the terminal are read
+// with the shell's input translation undone. A terminal that is closed or hangs up throws
+// TerminalLost.
+class TtyInput {
+public:
+  // `typedAhead` bytes wait in the driver's queue, translated under `shellInputFlags`.
+  TtyInput(int fd, tcflag_t shellInputFlags, std::size_t typedAhead, KeyDecoder decoder);
+
+  // Reads whatever the terminal has sent by now, without waiting.
+  void readPending();
+  // Waits until the terminal sends something, at most until the unfinished escape unit is due,
+  // and reads it. When `wakeFd` becomes readable meanwhile, `woken` runs first.
+  void wait(int wakeFd, const std::function<void()>& woken);
+  // The next key value typed, or empty when none is complete.
+  KeyValue next();
+  bool hasKey() const { return decoder_.hasKey(); }
+  // Drops every key typed ahead: those in the driver's queue and those decoded.
+  void discard();
+
+private:
+  // One read of what the terminal has sent; the number of bytes, 0 when interrupted.
+  std::size_t read();
+  [[noreturn]] static void lost(const std::string& reason);
+
+  int fd_;
+  tcflag_t shellInputFlags_;
+  std::size_t typedAhead_;
+  KeyDecoder decoder_;
+};
+
+}  // namespace qm

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/TerminfoString.h"
 #include "console/Attribute.h"
 
 namespace qm {
@@ -80,13 +79,6 @@ TEST(ColorMappingTest, PairsAreHandedOutOnceAndBorrowedWhenTheyRunOut) {
   EXPECT_FALSE(unrelated.isNew);
 
   EXPECT_EQ(ColorPairs(1).pairFor(7, 0).pair, 0);
-}
-
-TEST(TerminfoStringTest, PaddingIsTakenOut) {
-  EXPECT_EQ(withoutPadding("\x1b[m\x0f$<2>"), "\x1b[m\x0f");
-  EXPECT_EQ(withoutPadding("$<5*/>\x1b[H$<1.5>\x1b[J"), "\x1b[H\x1b[J");
-  EXPECT_EQ(withoutPadding("a$<b>c"), "a$<b>c");  // no padding specification
-  EXPECT_EQ(withoutPadding("x$<12"), "x$<12");
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "app/CallersFile.h"
+#include "console/Simd.h"
 
-#if defined(__SSE2__)
+#if QUARRYMARK_USE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -17,7 +18,7 @@ bool matchesAt(const char* at, std::string_view searchText) {
          std::memcmp(at, searchText.data(), searchText.size()) == 0;
 }
 
-#if defined(__SSE2__)
+#if QUARRYMARK_USE_SSE2
 // Whether the text starts at one of the sixteen positions from `at`: those where its first and
 // last bytes both fit are compared in full.
 bool hasMatchInSixteen(const char* at, std::string_view searchText) {
@@ -70,7 +71,7 @@ bool RecordMatcher::matchesExactly(std::string_view record) const {
   const char* const start = record.data();
   const std::size_t starts = record.size() - length + 1;  // positions the text can start at
   std::size_t position = 0;
-#if defined(__SSE2__)
+#if QUARRYMARK_USE_SSE2
   if (starts >= 16) {
     // Sixteen candidate positions at a time, the last group overlapping the one before.
     for (;; position += 16) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "console/Simd.h"
+
+#if QUARRYMARK_USE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -37,7 +39,7 @@ constexpr std::array<bool, 256> makeActingBytes() {
 constexpr std::array<bool, 256> kActingBytes = makeActingBytes();
 
 // Only bytes below 32 can act, so runs of other bytes are passed over many at a time.
-#if defined(__SSE2__)
+#if QUARRYMARK_USE_SSE2
 // Bit i set where byte i of the sixteen is below 32.
 unsigned controlBytesIn16(const std::uint8_t* sixteenBytes) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteenBytes));
@@ -56,7 +58,7 @@ bool anyByteBelow32(const std::uint8_t* eightBytes) {
 // The end of the run of bytes from `position` that only show their glyphs.
 std::size_t endOfGlyphRun(const std::uint8_t* bytes, std::size_t position, std::size_t size) {
   while (position < size) {
-#if defined(__SSE2__)
+#if QUARRYMARK_USE_SSE2
     if (size - position >= 16) {
       const unsigned controls = controlBytesIn16(bytes + position);
       if (controls == 0) {

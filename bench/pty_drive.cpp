@@ -34,7 +34,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX, not C++
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>

@@ -77,7 +77,7 @@ void listRecords(benchmark::State& state, const std::vector<Record>& records) {
   const auto highest = static_cast<std::int64_t>(state.range(0));
   std::int64_t number = highest;
   std::size_t next = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     qm::printRecordLine(screen, lineOf(number, records[next]));
     next = (next + 1) % records.size();
     number = number > 1 ? number - 1 : highest;
@@ -118,7 +118,7 @@ void BM_PlainRecordsThroughConsole(benchmark::State& state) {
   const auto highest = static_cast<std::int64_t>(state.range(0));
   std::int64_t number = highest;
   std::size_t next = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     console.printRecordLine(lineOf(number, records[next]));
     next = (next + 1) % records.size();
     number = number > 1 ? number - 1 : highest;

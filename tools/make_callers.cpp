@@ -152,7 +152,7 @@ public:
   // Right-aligned in `width` columns.
   RecordBuilder& number(std::uint64_t value, std::size_t width) {
     char digits[20];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    auto* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     const auto length = static_cast<std::size_t>(end - digits);
     if (length < width) text(std::string_view("                    ", width - length));
     return text(std::string_view(digits, length));
@@ -290,7 +290,7 @@ private:
 
   //  name (1-22)  city (23-40)  date (41-48)  time (50-54)  speed (56-60)
   void writeLogon(RecordBuilder& record) {
-    clock_.advance(random_.skewed(90) + 1);
+    clock_.advance(static_cast<int>(random_.skewed(90)) + 1);
     const bool sysop = random_.chance(2);
     if (!sysop && random_.chance(3)) callers_[random_.below(callers_.size())] = makeCaller();
     const Caller& caller = callers_[random_.skewed(callers_.size())];
@@ -305,7 +305,7 @@ private:
     } else {
       record.number(caller.speed, 5);
     }
-    activitiesLeft_ = random_.skewed(8);
+    activitiesLeft_ = static_cast<int>(random_.skewed(8));
     badPassword_ = !sysop && random_.chance(2);
     step_ = activitiesLeft_ > 0 || badPassword_ ? Step::activity : Step::logoff;
     minutesOn_ = 1;
@@ -487,7 +487,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     std::string_view name = argv[i];
     std::string_view value;
-    if (const auto equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+    if (const auto equals = name.find('=');
+        name.starts_with("--") && equals != std::string_view::npos) {
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
     } else if (name != "--help" && i + 1 < argc) {

@@ -33,7 +33,7 @@ public:
   File& callers() { return file(callersPath()); }
   // Any file, created when missing.
   File& file(const std::string& path) { return files_[path]; }
-  bool exists(const std::string& path) const { return files_.count(path) != 0; }
+  bool exists(const std::string& path) const { return files_.contains(path); }
   void removeCallers() { files_.erase(callersPath()); }
 
   // Every later `call` fails with `error`; for openExisting, with every kind of access.

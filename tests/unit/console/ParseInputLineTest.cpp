@@ -30,7 +30,7 @@ TEST(ParseInputLine, TurnsTheTypedLineIntoItsString) {
       {"abc ,  ", std::nullopt},
       {"\"a\" b", std::nullopt},
       {"\"a\",b", std::nullopt},
-      {"\"a\"\"b\"", std::nullopt},
+      {R"("a""b")", std::nullopt},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(std::string("line [") + c.line + "]");

@@ -52,7 +52,7 @@ std::vector<std::string> scrolledLabels(int lines) {
     const int label = row + lines;
     rows.push_back(label <= kWindowRows ? "row " + std::to_string(label) : "");
   }
-  rows.push_back("status");
+  rows.emplace_back("status");
   return rows;
 }
 

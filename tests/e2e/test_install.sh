@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The installation as a user gets it: `cmake --install` into a fresh prefix puts the program in
-# bin/ and the man page in share/man/man1/, the page renders without a warning, and the installed
-# program runs. Arguments: the quarrymark binary (BUILD/quarrymark), a work directory.
+# bin/, the compressed man page in share/man/man1/, the bash completion in
+# share/bash-completion/completions/ and the documents and the sample log in share/doc/quarrymark/;
+# the page renders without a warning, the completion completes, and the installed program runs.
+# Arguments: the quarrymark binary (BUILD/quarrymark), a work directory.
 
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -10,8 +12,9 @@ e2e_init "$@"
 BUILD_DIR=$(dirname "$E2E_BIN")
 PREFIX=$E2E_WORK/prefix
 INSTALLED_BIN=$PREFIX/bin/quarrymark
-INSTALLED_PAGE=$PREFIX/share/man/man1/quarrymark.1
+INSTALLED_PAGE=$PREFIX/share/man/man1/quarrymark.1.gz
 INSTALLED_COMPLETION=$PREFIX/share/bash-completion/completions/quarrymark
+INSTALLED_DOCS=$PREFIX/share/doc/quarrymark
 
 source_dir() {
   sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD_DIR/CMakeCache.txt"
@@ -29,8 +32,14 @@ check_install_layout() {
   local source
   source=$(source_dir)
   [[ -n $source ]] || { e2e_fail "no source directory in $BUILD_DIR/CMakeCache.txt"; return 1; }
-  cmp -s "$source/man/quarrymark.1" "$INSTALLED_PAGE" ||
-    e2e_fail "$INSTALLED_PAGE differs from $source/man/quarrymark.1"
+  gzip -dc "$INSTALLED_PAGE" | cmp -s "$source/man/quarrymark.1" - ||
+    e2e_fail "$INSTALLED_PAGE is not $source/man/quarrymark.1 compressed"
+  cmp -s "$source/sample/CALLERS" "$INSTALLED_DOCS/examples/CALLERS" ||
+    e2e_fail "$INSTALLED_DOCS/examples/CALLERS is not the sample log"
+  local file
+  for file in README.md copyright changelog.gz; do
+    [[ -s $INSTALLED_DOCS/$file ]] || e2e_fail "no $INSTALLED_DOCS/$file"
+  done
 }
 
 # Fails unless COMMAND... writes nothing to standard error and succeeds; its output goes to OUT.
@@ -43,13 +52,14 @@ expect_quiet() {
 
 check_man_page_renders() {
   [[ -f $INSTALLED_PAGE ]] || { e2e_fail "no man page $INSTALLED_PAGE"; return 1; }
-  local text=$E2E_WORK/page.txt section
-  expect_quiet "$text" groff -ww -man -Tutf8 "$INSTALLED_PAGE" || return 1
+  local page=$E2E_WORK/quarrymark.1 text=$E2E_WORK/page.txt section
+  gzip -dc "$INSTALLED_PAGE" >"$page" || { e2e_fail "$INSTALLED_PAGE does not decompress"; return 1; }
+  expect_quiet "$text" groff -ww -man -Tutf8 "$page" || return 1
   if command -v man >/dev/null; then
     MANWIDTH=80 expect_quiet "$E2E_WORK/man.txt" man --warnings=w -l "$INSTALLED_PAGE"
   fi
   if command -v mandoc >/dev/null; then
-    expect_quiet /dev/null mandoc -T lint -W warning "$INSTALLED_PAGE"
+    expect_quiet /dev/null mandoc -T lint -W warning "$page"
   fi
   for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' TERMINAL ENVIRONMENT FILES; do
     grep -q "^$section\$" <(sed 's/.\x08//g' "$text") || e2e_fail "the page has no $section"
@@ -85,7 +95,7 @@ check_installed_program_runs() {
   e2e_quit q
 }
 
-e2e_check "cmake --install puts bin/quarrymark and share/man/man1/quarrymark.1 in the prefix" \
+e2e_check "cmake --install puts the program, man page, documents and sample in the prefix" \
   check_install_layout
 e2e_check "the installed man page renders without warnings" check_man_page_renders
 e2e_check "the bash completion offers the options and files for LOG, nothing for --find's text" \

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# check_layers.sh on small source trees, one include each: which ones it refuses.
+set -euo pipefail
+checker=$(dirname "${BASH_SOURCE[0]}")/check_layers.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Each case: the file, the line written into it, and whether the checker accepts the tree.
+cases=(
+  'console/Screen.h|#include "console/Cell.h"|accepted'
+  'console/Screen.h|#include <vector>|accepted'
+  'terminal/CursesTerminal.cpp|#include <curses.h>|accepted'
+  'terminal/codec/Glyphs.cpp|#include <term.h>|accepted'
+  'app/Program.cpp|#include "terminal/KeyDecoder.h"|accepted'
+  'app/Program.cpp|// Drawn through curses.h by the terminal backend|accepted'
+  'console/Console.cpp|#include "app/Program.h"|refused'
+  'console/Console.h|#include "terminal/CursesTerminal.h"|refused'
+  'console/Printer.cpp|  #  include "../terminal/Cp437.h"|refused'
+  'console/Screen.cpp|#include <curses.h>|refused'
+  'app/SearchMode.cpp|#include <ncursesw/curses.h>|refused'
+  'app/BrowseMode.h|#include <ncurses.h>|refused'
+  'main.cpp|#include <term.h>|refused'
+)
+
+failures=0
+for entry in "${cases[@]}"; do
+  IFS='|' read -r file line want <<<"$entry"
+  tree=$work/tree
+  rm -rf "$tree"
+  mkdir -p "$tree/console" "$(dirname "$tree/$file")"
+  printf '%s\n' "$line" >"$tree/$file"
+  got=accepted
+  output=$(bash "$checker" "$tree" 2>&1) || got=refused
+  if [[ $got != "$want" ]]; then
+    echo "FAIL $file with '$line': $got, want $want. $output"
+    ((++failures))
+  elif [[ $got == refused && $output != *"$file:1:"* ]]; then
+    echo "FAIL $file with '$line': refused without naming $file:1: $output"
+    ((++failures))
+  fi
+done
+echo "check_layers.sh: $failures of ${#cases[@]} cases failed"
+((failures == 0))

@@ -11,6 +11,9 @@
 #   --strict      exit 1 when a target is missed (by default only a broken run fails)
 #
 # The logs are generated into a temporary directory under /tmp and removed at the end.
+#
+# The trap's cleanup and the functions tmux_measure calls by name look unreachable to shellcheck.
+# shellcheck disable=SC2317
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -147,7 +150,8 @@ combine() {
   R[$name.exit]=${R[$name.$rounds.exit]:-}
 }
 note "start and quit"
-rounds=$(((quick)) && echo 2 || echo 5)
+rounds=5
+((quick)) && rounds=2
 for ((round = 1; round <= rounds; ++round)); do
   drive "start_quit.$round" --runs 11 --warmup 1 --cwd "$work/empty" --send 3 -- "$quarrymark"
   drive "start_title.$round" --runs 11 --warmup 1 --cwd "$work/empty" --await '3. quit' --send 3 \

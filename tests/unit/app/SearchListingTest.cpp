@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
-#include <ranges>
 
 #include "AppHarness.h"
 #include "app/FailurePath.h"
@@ -69,8 +69,9 @@ std::string byteInEveryPosition(std::mt19937& random, char byte) {
       newestFirst.push_back(plainRecord(random));
     newestFirst.push_back(stop);
   }
+  std::reverse(newestFirst.begin(), newestFirst.end());
   std::string log;
-  for (const std::string& rec : std::views::reverse(newestFirst))
+  for (const std::string& rec : newestFirst)
     log += rec;
   return log;
 }

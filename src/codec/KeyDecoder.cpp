@@ -107,6 +107,7 @@ void KeyDecoder::settleTimedOut() {
   }
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): re-entered once at most, from finishLetterStringAsKeys
 bool KeyDecoder::step(unsigned char byte) {
   switch (state_) {
     case State::ground:
@@ -261,6 +262,7 @@ bool KeyDecoder::stepSs3(unsigned char byte) {
 }
 
 // Held, not yet dropped: the string counts as one only if its terminator comes in this burst.
+// NOLINTNEXTLINE(misc-no-recursion): see finishLetterStringAsKeys
 bool KeyDecoder::stepLetterString(unsigned char byte) {
   if (state_ == State::letterStringEscape) {
     if (byte == '\\') {
@@ -284,6 +286,7 @@ bool KeyDecoder::stepLetterString(unsigned char byte) {
   return true;
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): the held bytes hold no Esc, so they start no string again
 void KeyDecoder::finishLetterStringAsKeys() {
   const std::string held = std::move(held_);
   finishAsAltLetter();

@@ -3,6 +3,11 @@
 # that a newer compiler with new warnings does not break a packager's build.
 add_library(qm_warnings INTERFACE)
 target_compile_options(qm_warnings INTERFACE -Wall -Wextra)
+# g++ 12 warns falsely of overlapping copies in `"text" + std::string(...)` when it optimises
+# without LTO (GCC bug 105329), so that check waits for g++ 13.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(qm_warnings INTERFACE -Wno-restrict)
+endif()
 
 # Fails the configure step when a target that compiles code does not link qm_warnings, so that
 # a new target cannot go without them unnoticed.

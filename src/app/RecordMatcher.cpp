@@ -124,7 +124,7 @@ std::size_t RecordMatcher::nextMatchingRecordExactly(std::string_view records,
     return start % kRecordLength + length <= kRecordLength && start + length <= size &&
            std::memcmp(base + start, searchText_.data(), length) == 0;
   };
-#if defined(__SSE2__)
+#if QUARRYMARK_USE_SSE2
   const __m128i first = _mm_set1_epi8(searchText_.front());
   const __m128i last = _mm_set1_epi8(searchText_.back());
   // Sixteen starting positions at a time, where the first and the last byte both fit.

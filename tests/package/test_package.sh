@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a packager gets it: cpack builds it from a release build, it holds the
-# program, the compressed man page of this version, the copyright, the changelog of this version
-# and the sample log as an example, and lintian, at every level it has, finds nothing to say.
+# program, the compressed man page of this version, the bash completion, the copyright, the
+# changelog of this version and the sample log as an example, and lintian, at every level it
+# has, finds nothing to say.
 #
 #   test_package.sh BUILD_DIR WORK_DIR
 set -euo pipefail
@@ -40,6 +41,8 @@ gzip -dc "$tree/usr/share/man/man1/quarrymark.1.gz" 2>/dev/null | cmp -s - "$sou
   fail "/usr/share/man/man1/quarrymark.1.gz is not man/quarrymark.1 compressed"
 grep -q "^\.TH QUARRYMARK 1 .* \"quarrymark $version\" " "$source/man/quarrymark.1" ||
   fail "the man page's header does not name version $version"
+cmp -s "$tree/usr/share/bash-completion/completions/quarrymark" "$source/completion/quarrymark.bash" ||
+  fail "/usr/share/bash-completion/completions/quarrymark is not completion/quarrymark.bash"
 cmp -s "$docs/examples/CALLERS" "$source/sample/CALLERS" ||
   fail "/usr/share/doc/quarrymark/examples/CALLERS is not sample/CALLERS"
 grep -q '^License: Expat$' "$docs/copyright" 2>/dev/null ||

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The layering of the program's sources, checked on their #include lines:
-#   - src/console/, the pure screen model, includes nothing from src/app/ or src/terminal/ and
-#     no curses header;
-#   - only src/terminal/, the terminal backend, includes curses headers.
+#   - src/console/, the pure screen model, includes nothing from src/app/, src/codec/ or
+#     src/host/ and no curses header;
+#   - src/codec/, the terminal's encodings, includes nothing from src/app/ or src/host/ and no
+#     curses header;
+#   - only src/host/, the host adapter, includes curses headers.
 #
 #   check_layers.sh SRC_DIR
 #
@@ -10,10 +12,11 @@
 set -euo pipefail
 src=${1:?usage: check_layers.sh SRC_DIR}
 src=${src%/}
-[[ -d $src/console ]] || { echo "check_layers.sh: no $src/console" >&2; exit 2; }
+for layer in console codec host; do
+  [[ -d $src/$layer ]] || { echo "check_layers.sh: no $src/$layer" >&2; exit 2; }
+done
 
-include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
-upper_layer='(\.\./)*(app|terminal)/'
+include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](\.\./)*'
 curses_header='(n?cursesw?/[^">]*|n?curses\.h|term\.h|termcap\.h|unctrl\.h|panel\.h|menu\.h|form\.h|eti\.h)[>"]'
 
 broken=0
@@ -28,7 +31,7 @@ breaks() {
   done < <(find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) -exec grep -nHE -- "$pattern" {} +)
 }
 
-breaks "the console includes a layer above it" "$include$upper_layer" "$src/console"
-breaks "a curses header outside src/terminal" "$include$curses_header" "$src" \
-  -not -path "$src/terminal/*"
+breaks "the console includes a layer above it" "$include(app|codec|host)/" "$src/console"
+breaks "the codec includes the application or the host" "$include(app|host)/" "$src/codec"
+breaks "a curses header outside src/host" "$include$curses_header" "$src" -not -path "$src/host/*"
 exit "$broken"

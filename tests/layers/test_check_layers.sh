@@ -9,14 +9,20 @@ trap 'rm -rf "$work"' EXIT
 cases=(
   'console/Screen.h|#include "console/Cell.h"|accepted'
   'console/Screen.h|#include <vector>|accepted'
-  'terminal/CursesTerminal.cpp|#include <curses.h>|accepted'
-  'terminal/codec/Glyphs.cpp|#include <term.h>|accepted'
-  'app/Program.cpp|#include "terminal/KeyDecoder.h"|accepted'
-  'app/Program.cpp|// Drawn through curses.h by the terminal backend|accepted'
+  'codec/KeyDecoder.cpp|#include "console/KeyValue.h"|accepted'
+  'host/CursesTerminal.cpp|#include <curses.h>|accepted'
+  'host/GlyphTable.cpp|#include <term.h>|accepted'
+  'host/CursesTerminal.cpp|#include "codec/Cp437.h"|accepted'
+  'app/Program.cpp|#include "host/PosixFileSystem.h"|accepted'
+  'app/Program.cpp|// Drawn through curses.h by the host|accepted'
   'console/Console.cpp|#include "app/Program.h"|refused'
-  'console/Console.h|#include "terminal/CursesTerminal.h"|refused'
-  'console/Printer.cpp|  #  include "../terminal/Cp437.h"|refused'
+  'console/Console.h|#include "host/CursesTerminal.h"|refused'
+  'console/Console.h|#include "codec/KeyDecoder.h"|refused'
+  'console/Printer.cpp|  #  include "../codec/Cp437.h"|refused'
   'console/Screen.cpp|#include <curses.h>|refused'
+  'codec/KeyDecoder.cpp|#include "host/TtyInput.h"|refused'
+  'codec/Cp437.cpp|#include "app/RecordMatcher.h"|refused'
+  'codec/TerminfoString.cpp|#include <term.h>|refused'
   'app/SearchMode.cpp|#include <ncursesw/curses.h>|refused'
   'app/BrowseMode.h|#include <ncurses.h>|refused'
   'main.cpp|#include <term.h>|refused'
@@ -27,7 +33,7 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r file line want <<<"$entry"
   tree=$work/tree
   rm -rf "$tree"
-  mkdir -p "$tree/console" "$(dirname "$tree/$file")"
+  mkdir -p "$tree/console" "$tree/codec" "$tree/host" "$(dirname "$tree/$file")"
   printf '%s\n' "$line" >"$tree/$file"
   got=accepted
   output=$(bash "$checker" "$tree" 2>&1) || got=refused

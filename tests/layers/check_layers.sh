@@ -4,7 +4,10 @@
 #     src/host/ and no curses header;
 #   - src/codec/, the terminal's encodings, includes nothing from src/app/ or src/host/ and no
 #     curses header;
+#   - src/app/, the application, includes nothing from src/codec/ or src/host/: it reaches
+#     the terminal through the console and the disk through its FileSystem;
 #   - only src/host/, the host adapter, includes curses headers.
+# src/main.cpp wires them together and may include any of them.
 #
 #   check_layers.sh SRC_DIR
 #
@@ -33,5 +36,6 @@ breaks() {
 
 breaks "the console includes a layer above it" "$include(app|codec|host)/" "$src/console"
 breaks "the codec includes the application or the host" "$include(app|host)/" "$src/codec"
+breaks "the application includes the codec or the host" "$include(codec|host)/" "$src/app"
 breaks "a curses header outside src/host" "$include$curses_header" "$src" -not -path "$src/host/*"
 exit "$broken"

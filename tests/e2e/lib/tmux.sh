@@ -43,12 +43,13 @@ e2e_open_pane() {
   E2E_PID=
   mkdir -p "$E2E_DIR"
   ln -s "$E2E_BIN" "$E2E_DIR/quarrymark"
-  local shell
+  # Given as words, the command is run by tmux itself: as one string it would go to the user's
+  # login shell, which may stay as the pane's process (dash does) in place of this bash.
   # The single quotes keep PS1 for the pane's shell.
   # shellcheck disable=SC2016
-  shell=$(printf '%q ' env -i "PATH=$PATH" "HOME=$E2E_DIR" "TERM=$E2E_TERM" "LC_ALL=C.UTF-8" \
+  local shell=(env -i "PATH=$PATH" "HOME=$E2E_DIR" "TERM=$E2E_TERM" "LC_ALL=C.UTF-8"
     'PS1=$ ' 'PS2=> ' HISTFILE=/dev/null bash --norc --noprofile)
-  e2e_tmux new-session -d -s e2e -x "$cols" -y "$rows" -c "$E2E_DIR" "$shell" \; \
+  e2e_tmux new-session -d -s e2e -x "$cols" -y "$rows" -c "$E2E_DIR" "${shell[@]}" \; \
     set-option -g status off \; set-option -g window-size manual ||
     { e2e_fail "could not start tmux"; return 1; }
   e2e_wait_text 1 1 '$ '

@@ -13,7 +13,8 @@
 #
 # The helpers, by job:
 #   lib/tmux.sh     the server and the pane, typing, the pane's text, waiting, the raw output, the
-#                   program's process and its waits for a key
+#                   launcher the pane starts the program through, the program's process and its
+#                   waits for a key
 #   lib/screens.sh  screens with their colours: grabs, expected screens built by a test or kept
 #                   in screens/*.screen, waiting for one
 #   lib/program.sh  the program's own steps: start it, the title screen, the search prompt, the
@@ -51,6 +52,11 @@ e2e_init() {
     exit 2
   fi
   E2E_BIN=$(realpath "$1")
+  # The process of a file its user cannot read may not be traced, and the waits need that.
+  if [[ ! -r $E2E_BIN ]]; then
+    echo "e2e $E2E_NAME: $E2E_BIN is not readable: the tests could not see it wait for a key" >&2
+    exit 2
+  fi
   E2E_WORK=$(realpath -m "$2")
   if [[ $E2E_WORK == / || $E2E_WORK == "$HOME" ]]; then
     echo "e2e $E2E_NAME: refusing $E2E_WORK as the work directory (it is emptied)" >&2
@@ -62,6 +68,12 @@ e2e_init() {
     echo "e2e $E2E_NAME: no screen reader at $E2E_SCREEN_READER (set E2E_SCREEN_READER)" >&2
     exit 2
   fi
+  # The launcher every pane starts the program through (tools/e2e_launch.cpp), likewise.
+  E2E_LAUNCHER=${E2E_LAUNCHER:-$(dirname "$E2E_BIN")/tests/e2e/tools/e2e_launch}
+  if [[ ! -x $E2E_LAUNCHER ]]; then
+    echo "e2e $E2E_NAME: no launcher at $E2E_LAUNCHER (set E2E_LAUNCHER)" >&2
+    exit 2
+  fi
   MAKE_CALLERS=$(dirname "$E2E_BIN")/tools/make_callers
   rm -rf "$E2E_WORK"
   mkdir -p "$E2E_WORK"
@@ -71,6 +83,14 @@ e2e_init() {
   trap e2e_cleanup EXIT
   trap 'exit 130' INT TERM HUP
   e2e_start_watchdog
+  if ! e2e_place_launcher "$E2E_WORK/launch" quarrymark; then
+    echo "e2e $E2E_NAME: cannot place the launcher in $E2E_WORK/launch" >&2
+    exit 2
+  fi
+  if ! e2e_check_trace_right; then
+    echo "e2e $E2E_NAME: $E2E_TRACE_PROBLEM" >&2
+    exit 2
+  fi
 }
 
 e2e_cleanup() {

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # The private tmux server and its pane: typing, the pane's text, waiting for what it shows, the
-# raw bytes written to it, and the program's process with its waits for a key. Part of lib.sh.
+# raw bytes written to it, the launcher that lets this script read how the program waits, and the
+# program's process with its waits for a key. Part of lib.sh.
 #
 # shellcheck disable=SC2034  # E2E_* results are read by the test scripts
 
@@ -33,8 +34,8 @@ e2e_start_watchdog() {
 # ---------------------------------------------------------------------------------------------
 # The pane
 
-# Opens a COLS x ROWS pane with an interactive bash in a fresh directory ($E2E_DIR) holding a
-# link ./quarrymark to the binary, and waits for its first prompt "$ ".
+# Opens a COLS x ROWS pane with an interactive bash in a fresh directory ($E2E_DIR) holding
+# ./quarrymark, which starts the binary through the launcher, and waits for its first prompt "$ ".
 e2e_open_pane() {
   local cols=$1 rows=$2
   e2e_close_pane
@@ -42,7 +43,9 @@ e2e_open_pane() {
   E2E_DIR=$E2E_WORK/pane-$E2E_PANE_COUNT
   E2E_PID=
   mkdir -p "$E2E_DIR"
-  ln -s "$E2E_BIN" "$E2E_DIR/quarrymark"
+  # Made anew for each pane: a script may test another binary in its next pane.
+  ln -sfn "$E2E_BIN" "$E2E_WORK/launch/program/quarrymark"
+  ln -s "$E2E_WORK/launch/quarrymark" "$E2E_DIR/quarrymark"
   # Given as words, the command is run by tmux itself: as one string it would go to the user's
   # login shell, which may stay as the pane's process (dash does) in place of this bash.
   # The single quotes keep PS1 for the pane's shell.
@@ -244,6 +247,81 @@ e2e_wait_bells() {
   e2e_poll "$timeout" e2e_has_bells "$want" && return 0
   e2e_fail "timed out after ${timeout}s waiting for bell number $want (the output has $(e2e_bell_count))"
   return 1
+}
+
+# ---------------------------------------------------------------------------------------------
+# The right to read how the program waits
+
+# Places the launcher as DIR/NAME, which runs DIR/program/NAME (a link the caller makes) with
+# its own arguments, once it has let any process of this user trace it. A program so started
+# keeps its name, arguments, environment, descriptors and signal dispositions, and where the
+# Yama security module allows tracing only of descendants (kernel.yama.ptrace_scope=1), this
+# script may still read /proc/PID/syscall of it, though it runs under the tmux server.
+e2e_place_launcher() {
+  local dir=$1 name=$2
+  mkdir -p "$dir/program" && cp "$E2E_LAUNCHER" "$dir/$name"
+}
+
+# Whether this script may read /proc/PID/syscall of a process that a pane runs through the
+# launcher, as e2e_waits_for_key reads the program's: a sleep, started as the program is. If
+# not, E2E_TRACE_PROBLEM says why and what to do, so that a script stops at once rather than
+# time out in every wait for the program. The pane starts the launcher by a link named start:
+# the process is named sleep once the launcher has let this script trace it and become sleep.
+e2e_check_trace_right() {
+  local probe=$E2E_WORK/trace-probe sleep pid error
+  E2E_TRACE_PROBLEM=
+  sleep=$(realpath "$(command -v sleep)") || { E2E_TRACE_PROBLEM="no sleep"; return 1; }
+  if ! e2e_place_launcher "$probe" sleep || ! ln -s "$sleep" "$probe/program/sleep" ||
+    ! ln -s sleep "$probe/start"; then
+    E2E_TRACE_PROBLEM="cannot place the launcher in $probe"
+    return 1
+  fi
+  if ! e2e_tmux new-session -d -s e2e-probe "$probe/start" infinity; then
+    E2E_TRACE_PROBLEM="could not start tmux"
+    return 1
+  fi
+  # The pane is gone at once if the launcher fails.
+  if ! pid=$(e2e_tmux display-message -p -t e2e-probe '#{pane_pid}' 2>/dev/null) ||
+    ! e2e_until "$E2E_TIMEOUT" e2e_process_named "$pid" sleep; then
+    E2E_TRACE_PROBLEM="the launcher did not become $sleep in a tmux pane (to see why, run"
+    E2E_TRACE_PROBLEM+=" $probe/start infinity)"
+  elif ! error=$(cat "/proc/$pid/syscall" 2>&1 >/dev/null); then
+    E2E_TRACE_PROBLEM="cannot read /proc/PID/syscall of a program in a tmux pane (${error##*: }),"
+    E2E_TRACE_PROBLEM+=" which the tests read to see the program wait for a key: $(e2e_trace_rule)"
+  fi
+  e2e_tmux kill-session -t e2e-probe >/dev/null 2>&1
+  [[ -z $E2E_TRACE_PROBLEM ]]
+}
+
+# Whether process PID is named NAME; a wait for it ends when the process does.
+e2e_process_named() {
+  local name
+  if ! { name=$(<"/proc/$1/comm"); } 2>/dev/null; then
+    E2E_WAIT_HOPELESS=1
+    return 1
+  fi
+  [[ $name == "$2" ]]
+}
+
+# What forbids reading another process's /proc/PID/syscall here, and what allows it.
+e2e_trace_rule() {
+  local scope
+  scope=$(cat /proc/sys/kernel/yama/ptrace_scope 2>/dev/null)
+  case $scope in
+    1) echo "kernel.yama.ptrace_scope is 1, yet the launcher's PR_SET_PTRACER did not let this" \
+      "script trace the program" ;;
+    2) echo "kernel.yama.ptrace_scope is 2, which lets only a process with CAP_SYS_PTRACE trace" \
+      "another; run the tests as root, or set it to 1 (as root: sysctl kernel.yama.ptrace_scope=1)" ;;
+    3) echo "kernel.yama.ptrace_scope is 3, which lets no process trace another, root's neither," \
+      "and cannot be lowered until the next boot; from then on keep it at 1 (/etc/sysctl.d)" ;;
+    *)
+      local yama="kernel.yama.ptrace_scope is $scope"
+      [[ -n $scope ]] || yama="there is no /proc/sys/kernel/yama"
+      echo "Yama does not forbid it ($yama): another security module does, or $(id -un) cannot" \
+        "read the program's file (a process running a file that its user cannot read may be traced" \
+        "only with CAP_SYS_PTRACE)"
+      ;;
+  esac
 }
 
 # ---------------------------------------------------------------------------------------------

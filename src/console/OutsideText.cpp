@@ -18,8 +18,9 @@ bool isContinuation(unsigned char byte) {
 // The length of the valid UTF-8 character at the front of `text`, or 0: no overlong forms, no
 // surrogates, nothing beyond U+10FFFF.
 std::size_t utf8Length(std::string_view text) {
-  const auto byteAt = [&text](std::size_t at) {
-    return at < text.size() ? static_cast<unsigned char>(text[at]) : 0;
+  const auto byteAt = [&text](std::size_t at) -> unsigned char {
+    if (at >= text.size()) return 0;
+    return static_cast<unsigned char>(text[at]);
   };
   const unsigned char lead = byteAt(0);
   std::size_t length = 0;

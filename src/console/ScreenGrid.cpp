@@ -12,27 +12,29 @@ ScreenGrid::ScreenGrid() {
 
 Cell ScreenGrid::cell(int row, int column) const {
   const Row& r = rowAt(row);
-  return Cell{r.characters[column - 1], r.attributes[column - 1]};
+  const std::size_t at = indexOf(column);
+  return Cell{r.characters[at], r.attributes[at]};
 }
 
 void ScreenGrid::setCell(int row, int column, Cell cell) {
   Row& r = rowAt(row);
-  r.characters[column - 1] = cell.character;
-  r.attributes[column - 1] = cell.attribute;
+  const std::size_t at = indexOf(column);
+  r.characters[at] = cell.character;
+  r.attributes[at] = cell.attribute;
 }
 
 void ScreenGrid::writeRun(int row, int column, const std::uint8_t* bytes, std::size_t count,
                           std::uint8_t attr) {
   Row& r = rowAt(row);
-  std::memcpy(r.characters.data() + column - 1, bytes, count);
-  std::memset(r.attributes.data() + column - 1, attr, count);
+  std::memcpy(r.characters.data() + indexOf(column), bytes, count);
+  std::memset(r.attributes.data() + indexOf(column), attr, count);
 }
 
 void ScreenGrid::fillRun(int row, int column, std::uint8_t character, std::size_t count,
                          std::uint8_t attr) {
   Row& r = rowAt(row);
-  std::memset(r.characters.data() + column - 1, character, count);
-  std::memset(r.attributes.data() + column - 1, attr, count);
+  std::memset(r.characters.data() + indexOf(column), character, count);
+  std::memset(r.attributes.data() + indexOf(column), attr, count);
 }
 
 void ScreenGrid::blank(Row& row, std::uint8_t attr) {

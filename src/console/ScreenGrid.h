@@ -46,6 +46,8 @@ private:
     const int index = top_ + row - 1;
     return static_cast<std::size_t>(index >= kWindowRows ? index - kWindowRows : index);
   }
+  // The index of `column` (1-80) in a row's arrays.
+  static std::size_t indexOf(int column) { return static_cast<std::size_t>(column - 1); }
   static void blank(Row& row, std::uint8_t attr);
 
   std::array<Row, kWindowRows> window_;

@@ -45,6 +45,11 @@ inline std::string callerLog(std::int64_t count,
   return log;
 }
 
+// Record `number` (from 1) of `log`: its 64 bytes, or the bytes of a partial last record.
+inline std::string recordOf(const std::string& log, std::int64_t number) {
+  return log.substr(static_cast<std::size_t>(number - 1) * kRecordLength, kRecordLength);
+}
+
 // The first `length` bytes of record `number`: a partial last record.
 inline std::string partialRecord(std::int64_t number, std::size_t length) {
   return callerRecord(number).substr(0, length);

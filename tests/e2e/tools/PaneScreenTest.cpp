@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "CaseName.h"
+
 namespace qm::e2e {
 namespace {
 
@@ -135,8 +137,7 @@ TEST_P(CaptureTest, ReadsEveryCell) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Captures, CaptureTest, testing::ValuesIn(kCaptureCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captures, CaptureTest, testing::ValuesIn(kCaptureCases), test::CaseName());
 
 TEST(CaptureTest, TextPastThePaneWidthAndRowsPastItsHeightAreDropped) {
   const PaneScreen screen = parseCapture("ABCDEF\nGH\nIJ\n", 4, 2);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "CaseName.h"
+
 namespace qm::e2e {
 namespace {
 
@@ -101,8 +103,7 @@ TEST_P(BadScreenFileTest, SaysWhy) {
   EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadScreenFileTest, testing::ValuesIn(kBadFiles),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, BadScreenFileTest, testing::ValuesIn(kBadFiles), test::CaseName());
 
 // --- Comparing --------------------------------------------------------------------------------
 
@@ -153,8 +154,7 @@ TEST_P(ChangedCellTest, DiffersOnlyWhereItShows) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, ChangedCellTest, testing::ValuesIn(kChanges),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cells, ChangedCellTest, testing::ValuesIn(kChanges), test::CaseName());
 
 TEST(CompareTest, SaysWhatItExpectedAndFound) {
   PaneScreen pane = smallPane();

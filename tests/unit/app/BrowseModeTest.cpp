@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "AppHarness.h"
+#include "CaseName.h"
 #include "app/BrowseMode.h"
 
 namespace qm::test {
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FirstKeyTest,
                                            FirstKeyCase{"PgDn", scan::kPageDown, 50, 28},
                                            FirstKeyCase{"End", scan::kEnd, 23, 1},
                                            FirstKeyCase{"Down", scan::kDown, 72, 50}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(BrowseMode, RecordsPastTheEndShowAsNumberedBlankLines) {
   const std::string log = callerLog(50);
@@ -159,9 +160,9 @@ TEST(BrowseMode, EmptyLog) {
   const auto waits =
       browse("", {extendedKey(scan::kHome), extendedKey(scan::kPageUp), extendedKey(scan::kUp),
                   extendedKey(scan::kEnd), extendedKey(scan::kPageDown), extendedKey(scan::kDown)});
-  for (int i = 0; i <= 2; ++i)
+  for (std::size_t i = 0; i <= 2; ++i)
     EXPECT_EQ(pageNumbers(waits.at(i)), std::vector<int>{}) << i;
-  for (int i = 3; i <= 5; ++i)
+  for (std::size_t i = 3; i <= 5; ++i)
     EXPECT_EQ(pageNumbers(waits.at(i)), descending(23, 1)) << i;
 }
 
@@ -192,10 +193,10 @@ TEST(BrowseMode, FiveDigitNumbersShowAWholePageOneRowARecord) {
   const auto waits = browse(
       log, {extendedKey(scan::kHome), extendedKey(scan::kPageDown), extendedKey(scan::kEnd)});
   ASSERT_EQ(waits.size(), 3u);
-  for (const auto& [page, top] : {std::pair{0, 10030}, {1, 10007}, {2, 23}}) {
+  for (const auto& [page, top] : {std::pair<std::size_t, int>{0, 10030}, {1, 10007}, {2, 23}}) {
     for (int row = 1; row <= BrowseMode::kPageLength; ++row) {
       const int number = top - row + 1;
-      const std::string want = recordLineText(number, log.substr((number - 1) * 64, 64));
+      const std::string want = recordLineText(number, recordOf(log, number));
       EXPECT_EQ(rowText(waits[page], row, 1, static_cast<int>(want.size())), want)
           << "page " << page << ", row " << row;
     }

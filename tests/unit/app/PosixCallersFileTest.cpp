@@ -198,7 +198,7 @@ TEST_F(PosixCallersFile, LogOverFourGibibytesKeepsEveryRecord) {
 // A current directory whose full path is longer than any path the host opens.
 TEST_F(PosixCallersFile, LogInADirectoryDeeperThanAnyPathIsRead) {
   const std::string name(200, 'd');
-  int depth = 0;
+  std::size_t depth = 0;
   for (; depth * (name.size() + 1) <= 2 * PATH_MAX; ++depth) {
     ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
     ASSERT_EQ(::chdir(name.c_str()), 0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AppHarness.h"
+#include "CaseName.h"
 #include "app/SearchMode.h"
 
 namespace qm::test {
@@ -63,8 +64,7 @@ TEST(SearchMode, StopsInYellowAtEachMatchWithTheNumberInWhite) {
   // Records 30 down to 12 on rows 1 to 19.
   for (int row = 1; row <= 19; ++row) {
     const int number = 31 - row;
-    EXPECT_EQ(rowText(first, row, 1, 70),
-              recordLineText(number, log.substr((number - 1) * 64, 64)));
+    EXPECT_EQ(rowText(first, row, 1, 70), recordLineText(number, recordOf(log, number)));
   }
   EXPECT_EQ(runAttribute(first, 18, 1, 80), kWhiteOnBlue);
   EXPECT_EQ(runAttribute(first, 19, 1, 6), kWhiteOnBlue);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchTextTest,
                                            SearchTextCase{"QuotesLetACommaIn", "\"A,B\"", 1},
                                            SearchTextCase{"EveryRecordHoldingItStops", "UPLOAD", 2},
                                            SearchTextCase{"TextInNoRecordStopsNowhere", "ZZZ", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(SearchMode, UnquotedCommaAsksAgain) {
   AppHarness app;
@@ -202,7 +202,7 @@ TEST(SearchMode, AfterAPauseTheListingReadsTheLogAsItIsThen) {
 
   std::string rewritten;
   for (int n = 1; n <= 100; ++n) {
-    rewritten += n >= 90 ? log.substr((n - 1) * 64, 64)
+    rewritten += n >= 90 ? recordOf(log, n)
                          : record("REWRITTEN " + std::to_string(n) + (n == 60 ? " HIT" : ""));
   }
   const auto rewrite = searchChangedAtTheFirstStop(log, rewritten, 1);
@@ -263,7 +263,7 @@ TEST(SearchMode, SearchesANamedLogWithOrWithoutTheCase) {
     const Screen& stop = app.terminal.waits()[0];
     const int firstStop = letterCase == RecordMatcher::Case::exact ? 3 : 6;
     EXPECT_EQ(rowText(stop, 9 - firstStop, 1, 70),
-              recordLineText(firstStop, log.substr((firstStop - 1) * 64, 64)));
+              recordLineText(firstStop, recordOf(log, firstStop)));
     EXPECT_EQ(runAttribute(stop, 9 - firstStop, 7, 64), kYellowOnBlue);
     EXPECT_FALSE(app.files.exists(FakeFileSystem::callersPath()));
   }

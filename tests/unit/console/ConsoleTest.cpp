@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "CaseName.h"
 #include "ScreenText.h"
 #include "ScriptedTerminal.h"
 #include "console/Failure.h"
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"NegativeCount", [](Console&) { Console::repeatChar(-1, 65); }},
                     RefusalCase{"ChrAbove255", [](Console&) { Console::chr(256); }},
                     RefusalCase{"ChrBelow0", [](Console&) { Console::chr(-1); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST_F(ConsoleTest, LocateReachesEveryCornerAndDropsAPendingWrap) {
   console.locate(25, 80);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "CaseName.h"
+
 namespace qm {
 namespace {
 
@@ -61,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         PacingCase{"AnOutputEveryMillisecond", {{3300, 1ms}}, 80, 100},
         // The clock read seldom while printing was fast must be read often again at once.
         PacingCase{"SlowingDownAfterFastPrinting", {{20000, 0ms}, {200, 50ms}}, 120, 200}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 }  // namespace
 }  // namespace qm

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseName.h"
 #include "ScreenText.h"
 #include "console/Attribute.h"
 
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterFullRow,
                                          AfterFullRowCase{"CrThenCharacter", {"\ry"}, {4, 2}},
                                          AfterFullRowCase{"Bell", {"\a"}, {3, 81}},
                                          AfterFullRowCase{"Nothing", {""}, {3, 81}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(Printing, LineBreakInTheSameStringAsAFullRowGivesOneNewLine) {
   Screen screen;
@@ -319,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CursorMoveCase{"Down", kDown, {5, 10}, {6, 10}},
                     CursorMoveCase{"DownAtWindowBottom", kDown, {24, 10}, {24, 10}},
                     CursorMoveCase{"DownOnRow25", kDown, {25, 10}, {25, 10}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(Printing, EveryOtherByteShowsItsGlyph) {
   const std::string acting = "\a\t\n\v\f\r\x1c\x1d\x1e\x1f";
@@ -379,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NewLineAtWindowBottom,
                                          NewLineCase{"LineFeedOnRow24", 24, false, "\n"},
                                          NewLineCase{"CarriageReturnOnRow25", 25, false, "\r"},
                                          NewLineCase{"PrintLineOnRow25", 25, true, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(Printing, PrintLineOnRow25WritesThereThenScrollsOnlyTheWindow) {
   Screen screen = labelledScreen();

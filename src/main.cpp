@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -17,27 +16,11 @@
 #include "console/OutsideText.h"
 #include "host/CursesTerminal.h"
 #include "host/PosixFileSystem.h"
+#include "host/StandardOutput.h"
 
 namespace {
 
 constexpr int kUsageStatus = 2;
-
-// Standard output: each text written whole, or the errno value of the write that failed.
-class StandardOutput : public qm::TextSink {
-public:
-  bool write(std::string_view text, int& error) override {
-    while (!text.empty()) {
-      const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        return false;
-      }
-      text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-  }
-};
 
 // "quarrymark: MESSAGE" on standard error; MESSAGE is fit for the terminal already.
 void say(const std::string& message) {
@@ -51,7 +34,7 @@ void complain(std::string_view message) {
 }
 
 int show(const std::string& text) {
-  StandardOutput out;
+  qm::StandardOutput out;
   int error = 0;
   if (out.write(text, error)) return 0;
   complain(std::string("write error: ") + std::strerror(error));
@@ -69,7 +52,7 @@ int runFind(const qm::CommandLine& line) {
                               [](std::uint8_t byte) { return qm::cp437::narrowGlyph(byte).ascii; }};
   const qm::ByteForms forms =
       qm::makeByteForms(codePage, qm::localeEncoding() == qm::TextEncoding::utf8);
-  StandardOutput out;
+  qm::StandardOutput out;
   const qm::FindOutcome outcome =
       qm::findInLog(fileSystem, log, {line.findText, line.ignoreCase, line.json}, forms, out);
   if (!outcome.error.empty()) complain(outcome.error);

@@ -1,21 +1,13 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "app/FileSystem.h"
 #include "app/MatchReport.h"
 #include "app/NamedLog.h"
+#include "app/TextSink.h"
 
 namespace qm {
-
-// Where --find writes its report: standard output in the program, a string in tests.
-class TextSink {
-public:
-  virtual ~TextSink() = default;
-  // False, with `error` an errno value, when the text could not be written.
-  virtual bool write(std::string_view text, int& error) = 0;
-};
 
 struct FindRequest {
   std::string text;  // matched as it is; empty matches every record

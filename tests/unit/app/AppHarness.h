@@ -11,6 +11,7 @@
 #include "app/Program.h"
 #include "app/Session.h"
 #include "console/Console.h"
+#include "console/KeyValue.h"
 
 namespace qm::test {
 
@@ -30,6 +31,13 @@ struct AppHarness {
   Console console{terminal};
   LogPlace log;
   RecordMatcher::Case searchCase = RecordMatcher::Case::exact;
+
+  // Types what starts a search for `text` at the menu: 1, the text at the prompt, Enter.
+  void typeSearch(const std::string& text) {
+    terminal.type("1");
+    terminal.typeText(text);
+    terminal.type(KeyValue(1, key::kEnter));
+  }
 
   ProgramOutcome run(bool redirected = false) {
     return runProgram(Session{.console = console,

@@ -114,9 +114,7 @@ TEST(MainMenu, EachQuitKeyLeavesAWhiteOnBlueScreenAndStatusZero) {
 TEST(MainMenu, ReturningFromAModeRedrawsTheTitleAndForgetsTheSearchText) {
   AppHarness app;
   app.files.callers().bytes = callerLog(3);
-  app.terminal.type("1");
-  app.terminal.typeText("CALLER 00002");
-  app.terminal.type(KeyValue(1, key::kEnter));
+  app.typeSearch("CALLER 00002");
   app.terminal.look();  // stopped at the match
   app.terminal.type("q");
   app.terminal.look();  // the title again

@@ -15,13 +15,6 @@ constexpr std::uint8_t kYellowOnBlue = 0x1E;
 const KeyValue kEnter(1, key::kEnter);
 const KeyValue kEscape(1, key::kEscape);
 
-// Starts a search for `typed` (as typed at the prompt, Enter included).
-void search(AppHarness& app, const std::string& typed) {
-  app.terminal.type("1");
-  app.terminal.typeText(typed);
-  app.terminal.type(kEnter);
-}
-
 // Answers `stops` matches and the end of the listing with a blank, then quits at the menu.
 void continueToTheEnd(AppHarness& app, int stops) {
   for (int i = 0; i <= stops; ++i) {
@@ -54,7 +47,7 @@ TEST(SearchMode, StopsInYellowAtEachMatchWithTheNumberInWhite) {
   AppHarness app;
   const std::string log = callerLog(30, {{12, "UPLOAD PKZ204G.EXE"}, {5, "DOWNLOAD PKZ204G.EXE"}});
   app.files.callers().bytes = log;
-  search(app, "PKZ204G.EXE");
+  app.typeSearch("PKZ204G.EXE");
   continueToTheEnd(app, 2);
   EXPECT_EQ(app.run().exitStatus, 0);
 
@@ -91,7 +84,7 @@ TEST(SearchMode, EscapeOrQAtAMatchReturnsToTheMenuAtOnce) {
     SCOPED_TRACE(leave);
     AppHarness app;
     app.files.callers().bytes = callerLog(10, {{8, "HIT"}, {3, "HIT"}});
-    search(app, "HIT");
+    app.typeSearch("HIT");
     app.terminal.look();
     app.terminal.type(leave);
     app.terminal.look();
@@ -119,7 +112,7 @@ TEST_P(SearchTextTest, TypedTextBecomesTheSearchText) {
   AppHarness app;
   app.files.callers().bytes = record("ALICE UPLOAD PKZ204G.EXE") + record("BOB UPLOAD A,B.ZIP") +
                               record("CAROL DOWNLOAD pkz204g.exe");
-  search(app, c.typed);
+  app.typeSearch(c.typed);
   for (int i = 0; i < c.stops; ++i) {
     app.terminal.look();
     app.terminal.type(" ");
@@ -147,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchTextTest,
 TEST(SearchMode, UnquotedCommaAsksAgain) {
   AppHarness app;
   app.files.callers().bytes = callerLog(2);
-  search(app, "A,B");
+  app.typeSearch("A,B");
   app.terminal.look();
   app.terminal.type(kEnter);
   continueToTheEnd(app, 2);
@@ -161,7 +154,7 @@ TEST(SearchMode, FiveDigitNumbersKeepTheTextOnTheirRow) {
   AppHarness app;
   const std::string log = callerLog(10001, {{10001, "HIT"}});
   app.files.callers().bytes = log;
-  search(app, "HIT");
+  app.typeSearch("HIT");
   app.terminal.look();
   app.terminal.type("\x1b");
   app.terminal.look();
@@ -180,7 +173,7 @@ std::vector<Screen> searchChangedAtTheFirstStop(const std::string& log, const st
                                                 int laterStops) {
   AppHarness app;
   app.files.callers().bytes = log;
-  search(app, "HIT");
+  app.typeSearch("HIT");
   app.terminal.look([&] { app.files.callers().bytes = changed; });
   app.terminal.type(" ");
   continueToTheEnd(app, laterStops);
@@ -219,7 +212,7 @@ TEST(SearchMode, EmptyOrMissingLogListsNothingAndLeavesAnEmptyLog) {
     SCOPED_TRACE(missing ? "missing" : "empty");
     AppHarness app;
     if (!missing) app.files.callers().bytes = "";
-    search(app, "X");
+    app.typeSearch("X");
     continueToTheEnd(app, 0);
     app.run();
     const Screen& end = app.terminal.waits().at(0);
@@ -235,7 +228,7 @@ TEST(SearchMode, PartialLastRecordIsListedWithItsBytesThenNuls) {
   AppHarness app;
   const std::string log = callerLog(2) + "TAIL ALICE";
   app.files.callers().bytes = log;
-  search(app, "ALICE");
+  app.typeSearch("ALICE");
   continueToTheEnd(app, 1);
   app.run();
   const Screen& stop = app.terminal.waits().at(0);
@@ -255,7 +248,7 @@ TEST(SearchMode, SearchesANamedLogWithOrWithoutTheCase) {
     app.files.file("logs/CALLERS").bytes = log;
     app.log = LogPlace::named("logs/CALLERS");
     app.searchCase = letterCase;
-    search(app, "PKZ204G.EXE");
+    app.typeSearch("PKZ204G.EXE");
     const int stops = letterCase == RecordMatcher::Case::exact ? 1 : 2;
     continueToTheEnd(app, stops);
     EXPECT_EQ(app.run().exitStatus, 0);
@@ -272,7 +265,7 @@ TEST(SearchMode, SearchesANamedLogWithOrWithoutTheCase) {
 TEST(SearchMode, ANamedLogThatIsGoneIsNotCreated) {
   AppHarness app;
   app.log = LogPlace::named("logs/CALLERS");
-  search(app, "X");
+  app.typeSearch("X");
   app.terminal.type(" ");
   const ProgramOutcome outcome = app.run(true);
   EXPECT_EQ(outcome.exitStatus, 1);

@@ -141,15 +141,21 @@ big_log() {
     --needle-at $((BIG_RECORDS - 5)) --needle-at 10
 }
 
-# A search stops near the top of the 1-million-record log; the host appends 1000 records
-# meanwhile; the listing goes on from where it stopped, through the records the log had when it
-# was opened, to the other stop at record 10 and the end.
-check_appended_while_listed() {
+# Copies the 1-million-record log into the work directory as CALLERS and searches it for the
+# needle, up to the first stop, near its top.
+stop_first_in_big_log() {
   e2e_open_pane 80 25 || return 1
   big_log && cp "$BIG_LOG" "$E2E_DIR/CALLERS" || return 1
   e2e_start_program || return 1
   e2e_search_for "$NEEDLE" || return 1
-  wait_stop_at $((BIG_RECORDS - 5)) || return 1
+  wait_stop_at $((BIG_RECORDS - 5))
+}
+
+# A search stops near the top of the 1-million-record log; the host appends 1000 records
+# meanwhile; the listing goes on from where it stopped, through the records the log had when it
+# was opened, to the other stop at record 10 and the end.
+check_appended_while_listed() {
+  stop_first_in_big_log || return 1
   [[ ${E2E_ROWS[1]} == " $BIG_RECORDS "* ]] || e2e_fail "the listing does not begin at record $BIG_RECORDS"
   "$MAKE_CALLERS" --records 1000 --seed 12 >>"$E2E_DIR/CALLERS" || return 1
   e2e_keep_fingerprint "$E2E_DIR/CALLERS"
@@ -208,11 +214,7 @@ numbers_above() {
 # Shrunk to half while the search waits at its first stop: the listing goes on, ends where the
 # records end, and waits for its last key; the stop at record 10 never comes.
 check_truncated_while_paused() {
-  e2e_open_pane 80 25 || return 1
-  big_log && cp "$BIG_LOG" "$E2E_DIR/CALLERS" || return 1
-  e2e_start_program || return 1
-  e2e_search_for "$NEEDLE" || return 1
-  wait_stop_at $((BIG_RECORDS - 5)) || return 1
+  stop_first_in_big_log || return 1
   truncate -s $((BIG_RECORDS * 64 / 2)) "$E2E_DIR/CALLERS" || return 1
   e2e_keep_fingerprint "$E2E_DIR/CALLERS"
   e2e_keys Space

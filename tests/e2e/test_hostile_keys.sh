@@ -158,25 +158,6 @@ menu_answers() {
   return 1
 }
 
-# The line being edited, from row 21, column 36, through rows 22 to 24: 285 cells.
-edited_cells() {
-  printf '%s' "${E2E_ROWS[21]:35}${E2E_ROWS[22]}${E2E_ROWS[23]}${E2E_ROWS[24]}"
-}
-
-line_is() {
-  local want=$1 cells rest
-  cells=$(edited_cells)
-  rest=${cells:${#want}}
-  [[ ${cells:0:${#want}} == "$want" && -z ${rest// /} ]]
-}
-
-wait_line() {
-  e2e_poll "$E2E_TIMEOUT" line_is "$1" && return 0
-  e2e_fail "the line is not '${1:0:60}...' (${#1} characters)"
-  e2e_dump_screen
-  return 1
-}
-
 prompt_intact() {
   e2e_text_is_at 18 4 "Searches for a specified file and returns" &&
     e2e_text_is_at 21 4 "$E2E_PROMPT"
@@ -195,7 +176,7 @@ expect_line_within_limit() {
 # program has taken the Esc: the line is empty.
 erase_line() {
   e2e_settle_after e2e_keys Escape || return 1
-  e2e_poll "$E2E_TIMEOUT" line_is "" && return 0
+  e2e_poll "$E2E_TIMEOUT" e2e_line_is "" && return 0
   e2e_fail "Esc does not erase the line"
   e2e_dump_screen
   return 1
@@ -278,13 +259,13 @@ check_sequences_in_line_editor() {
     erase_line || return 1
     bells=$(e2e_bell_count)
     e2e_settle_after send_hex "41 ${entry#*|} 42" || return 1
-    wait_line AB || { e2e_fail "'${entry%%|*}' between A and B"; return 1; }
+    e2e_wait_line AB || { e2e_fail "'${entry%%|*}' between A and B"; return 1; }
     (($(e2e_bell_count) <= bells + 1)) ||
       e2e_fail "'${entry%%|*}' gave $(($(e2e_bell_count) - bells)) bells"
   done
   erase_line || return 1
   e2e_type "$NEEDLE"
-  wait_line "$NEEDLE" || return 1
+  e2e_wait_line "$NEEDLE" || return 1
   search_stops_at_needle || return 1
   e2e_quit 3
 }
@@ -328,14 +309,14 @@ check_long_paste() {
   text=$(<"$E2E_DIR/long.txt")
   bells=$(e2e_bell_count)
   paste_file "$E2E_DIR/long.txt" || return 1
-  wait_line "${text:0:255}" || return 1
+  e2e_wait_line "${text:0:255}" || return 1
   e2e_wait_bells $((bells + 1)) || { e2e_fail "no bell past 255 characters"; return 1; }
   expect_line_within_limit || return 1
   # The paste is taken whole before the next key: Esc leaves an empty line.
   e2e_keys Escape
-  wait_line "" || return 1
+  e2e_wait_line "" || return 1
   e2e_type "$NEEDLE"
-  wait_line "$NEEDLE" || return 1
+  e2e_wait_line "$NEEDLE" || return 1
   search_stops_at_needle || return 1
   e2e_quit 3 && expect_log_unchanged
 }
@@ -360,7 +341,7 @@ check_bracketed_paste() {
   e2e_open_prompt || return 1
   [[ $(last_paste_mode) == h ]] || { e2e_fail "bracketed-paste mode is off in the program"; return 1; }
   e2e_tmux set-buffer -b hostile "$NEEDLE" && e2e_tmux paste-buffer -t e2e -b hostile -d -p
-  wait_line "$NEEDLE" || return 1
+  e2e_wait_line "$NEEDLE" || return 1
   search_stops_at_needle || return 1
   e2e_quit 3 && expect_log_unchanged
 }

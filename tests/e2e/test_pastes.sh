@@ -38,25 +38,10 @@ start_at_prompt() {
   e2e_open_prompt
 }
 
-# The line being edited, from row 21, column 36, through row 24, is TEXT and blanks.
-line_is() {
-  local text=$1 cells rest
-  cells="${E2E_ROWS[21]:35}${E2E_ROWS[22]}${E2E_ROWS[23]}${E2E_ROWS[24]}"
-  rest=${cells:${#text}}
-  [[ ${cells:0:${#text}} == "$text" && -z ${rest// /} ]]
-}
-
-wait_line() {
-  e2e_poll "$E2E_TIMEOUT" line_is "$1" && return 0
-  e2e_fail "the line is not '$1'"
-  e2e_dump_screen
-  return 1
-}
-
 # Esc erases the line; the next bytes go only once it has been taken as the Esc key.
 erase_line() {
   e2e_keys Escape
-  wait_line ""
+  e2e_wait_line ""
 }
 
 check_strings_in_line_editor() {
@@ -64,7 +49,7 @@ check_strings_in_line_editor() {
   local entry
   for entry in "${STRINGS[@]}"; do
     send_hex "41 ${entry#*|} 42"
-    wait_line AB || e2e_fail "'${entry%%|*}' between A and B"
+    e2e_wait_line AB || e2e_fail "'${entry%%|*}' between A and B"
     erase_line || return 1
   done
   ((E2E_CHECK_FAILED == 0))
@@ -76,13 +61,13 @@ check_alt_x_alone() {
   bells=$(e2e_bell_count)
   send_hex "41 1b 58"
   e2e_wait_bells $((bells + 1)) || return 1
-  if ! e2e_capture || ! line_is A; then
+  if ! e2e_capture || ! e2e_line_is A; then
     e2e_fail "Esc X typed more than a bell"
     e2e_dump_screen
     return 1
   fi
   send_hex 42
-  wait_line AB
+  e2e_wait_line AB
 }
 
 # KiB of the program's peak resident set.

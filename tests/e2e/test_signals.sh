@@ -189,17 +189,23 @@ stopped_shell_is_clean() {
   ((E2E_CHECK_FAILED == 0))
 }
 
+# Runs the program under job control to STATE, keeps its screen, and stops it with TSTP from
+# outside; returns once the shell says it stopped.
+stop_in() {
+  start_under_job_control || return 1
+  go_to "$1" || return 1
+  e2e_keep_screen || return 1
+  e2e_find_program || return 1
+  kill -TSTP "$E2E_PID"
+  e2e_wait_match 'Stopped'
+}
+
 # Stops the program in STATE with TSTP from outside; the shell gets a clean terminal and a prompt
 # that works; `fg` brings back the screen and the cursor exactly; then the program goes on to
 # its title screen and quits with status 0.
 check_stop() {
   local state=$1
-  start_under_job_control || return 1
-  go_to "$state" || return 1
-  e2e_keep_screen || return 1
-  e2e_find_program || return 1
-  kill -TSTP "$E2E_PID"
-  e2e_wait_match 'Stopped' || return 1
+  stop_in "$state" || return 1
   e2e_shell 'stty -a > stty.stopped; echo STOPPED SHELL OK'
   stopped_shell_is_clean || { e2e_dump_screen; return 1; }
   e2e_shell 'fg; echo "EXIT=$?"'
@@ -228,12 +234,7 @@ go_on_and_quit() {
 # and back at 80x25 the screen from before.
 check_stop_resized() {
   local state=editor
-  start_under_job_control || return 1
-  go_to "$state" || return 1
-  e2e_keep_screen || return 1
-  e2e_find_program || return 1
-  kill -TSTP "$E2E_PID"
-  e2e_wait_match 'Stopped' || return 1
+  stop_in "$state" || return 1
   e2e_resize 60 20 || return 1
   e2e_shell 'fg'
   e2e_wait_text 1 1 "Quarrymark needs a terminal" || return 1

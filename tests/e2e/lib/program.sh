@@ -42,6 +42,27 @@ e2e_search_for() {
   e2e_keys Enter
 }
 
+# Whether the line being edited, from row 21, column 36, through rows 22 to 24 (285 cells) of
+# the captured screen, reads TEXT with only blanks behind it.
+e2e_line_is() {
+  local text=$1 cells rest
+  cells="${E2E_ROWS[21]:35}${E2E_ROWS[22]}${E2E_ROWS[23]}${E2E_ROWS[24]}"
+  rest=${cells:${#text}}
+  [[ ${cells:0:${#text}} == "$text" && -z ${rest// /} ]]
+}
+
+# Waits until the line being edited reads TEXT.
+e2e_wait_line() {
+  e2e_poll "$E2E_TIMEOUT" e2e_line_is "$1" && return 0
+  if ((${#1} > 60)); then
+    e2e_fail "the line is not '${1:0:60}...' (${#1} characters)"
+  else
+    e2e_fail "the line is not '$1'"
+  fi
+  e2e_dump_screen
+  return 1
+}
+
 # From the title screen: 2, the help screen, then KEY (Space by default), which only starts the
 # browser: its screen is blank.
 e2e_start_browsing() {

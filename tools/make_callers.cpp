@@ -53,7 +53,10 @@ public:
   std::uint32_t below(std::uint32_t n) {
     return static_cast<std::uint32_t>(((next() >> 32) * n) >> 32);
   }
-  int between(int low, int high) { return low + static_cast<int>(below(high - low + 1)); }
+  // low to high; low <= high.
+  int between(int low, int high) {
+    return low + static_cast<int>(below(static_cast<std::uint32_t>(high - low + 1)));
+  }
   bool chance(int percent) { return below(100) < static_cast<std::uint32_t>(percent); }
 
   // 0 to n - 1, small values far more often: a few regulars make most of the calls.
@@ -157,6 +160,10 @@ public:
     if (length < width) text(std::string_view("                    ", width - length));
     return text(std::string_view(digits, length));
   }
+  // Every number a record shows (a speed, minutes, a count) is 0 or more.
+  RecordBuilder& number(int value, std::size_t width) {
+    return number(static_cast<std::uint64_t>(value), width);
+  }
   RecordBuilder& twoDigits(int value) {
     const char digits[2] = {static_cast<char>('0' + value / 10 % 10),
                             static_cast<char>('0' + value % 10)};
@@ -234,7 +241,8 @@ public:
     char name[16];
     std::size_t length = stem.size();
     std::memcpy(name, stem.data(), length);
-    const std::size_t versionDigits = std::min<std::size_t>(8 - length, hash.between(1, 3));
+    const std::size_t versionDigits =
+        std::min(8 - length, static_cast<std::size_t>(hash.between(1, 3)));
     for (std::size_t i = 0; i < versionDigits; ++i)
       name[length++] = static_cast<char>('0' + hash.below(10));
     if (length < 8 && hash.chance(25)) name[length++] = static_cast<char>('A' + hash.below(8));
@@ -292,8 +300,8 @@ private:
   void writeLogon(RecordBuilder& record) {
     clock_.advance(static_cast<int>(random_.skewed(90)) + 1);
     const bool sysop = random_.chance(2);
-    if (!sysop && random_.chance(3)) callers_[random_.below(callers_.size())] = makeCaller();
-    const Caller& caller = callers_[random_.skewed(callers_.size())];
+    if (!sysop && random_.chance(3)) callers_[random_.below(callerCount())] = makeCaller();
+    const Caller& caller = callers_[random_.skewed(callerCount())];
     record.text(sysop ? "SYSOP" : caller.name).column(23).text(sysop ? "LOCAL" : caller.city);
     record.column(41);
     clock_.writeDate(record);
@@ -333,7 +341,7 @@ private:
       record.text("Read messages ")
           .number(first, 1)
           .text("-")
-          .number(first + random_.between(1, 40), 1);
+          .number(first + static_cast<std::uint64_t>(random_.between(1, 40)), 1);
     } else if (kind < 88) {
       record.text("Left message ").number(++messageNumber_ / 3 + 1000, 1).text(" to ");
       record.text(random_.chance(40)   ? "SYSOP"
@@ -377,6 +385,9 @@ private:
     }
     step_ = Step::logon;
   }
+
+  // The regular callers: a pool of 600, far fewer than a 32-bit draw can pick from.
+  std::uint32_t callerCount() const { return static_cast<std::uint32_t>(callers_.size()); }
 
   Random random_;
   FileLibrary library_;

@@ -58,7 +58,8 @@ void appendText(std::string& out, std::string_view bytes,
 
 void appendNumber(std::string& out, RecordNumber number, int width) {
   const std::string digits = std::to_string(number);
-  if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), ' ');
+  const auto columns = static_cast<std::size_t>(width);
+  if (digits.size() < columns) out.append(columns - digits.size(), ' ');
   out += digits;
 }
 
@@ -74,7 +75,7 @@ void appendJsonRecord(std::string& out, const ReportedRecord& record, const Byte
 
 ByteForms makeByteForms(const CodePage& codePage, bool utf8) {
   ByteForms forms;
-  for (int byte = 0; byte < 256; ++byte) {
+  for (std::size_t byte = 0; byte < 256; ++byte) {
     forms.people[byte] = peopleForm(codePage, utf8, static_cast<std::uint8_t>(byte));
     forms.json[byte] = jsonForm(codePage, static_cast<std::uint8_t>(byte));
   }

@@ -183,7 +183,7 @@ TEST(FindMode, LongSessionsKeepTheirLogonRecord) {
     for (const std::string text : {"", "FILE2999", "FILE1"}) {
       std::vector<std::pair<long, long>> expected;
       for (long n = kRecords; n >= 1; --n) {
-        if (records[n - 1].find(text) != std::string::npos)
+        if (records[static_cast<std::size_t>(n - 1)].find(text) != std::string::npos)
           expected.emplace_back(n, withLogon ? 1 : 0);
       }
       ASSERT_GT(expected.size(), 0u);
@@ -248,12 +248,12 @@ std::u32string readJsonString(const std::string& line, std::size_t& at) {
       text += byte;
       ++at;
     } else {
-      const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
       char32_t c = byte & (0x7F >> length);
-      for (int i = 1; i < length; ++i)
+      for (std::size_t i = 1; i < length; ++i)
         c = (c << 6) | (line.at(at + i) & 0x3F);
       text += c;
-      at += static_cast<std::size_t>(length);
+      at += length;
     }
   }
   ++at;
@@ -292,7 +292,7 @@ TEST(FindMode, JsonGivesBackEveryByteValue) {
 TEST(FindMode, NoFormOfAByteIsAControlCharacter) {
   for (const bool utf8 : {true, false}) {
     const ByteForms forms = makeByteForms(kCp437, utf8);
-    for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t byte = 0; byte < 256; ++byte) {
       for (const std::string* form : {&forms.people[byte], &forms.json[byte]}) {
         ASSERT_FALSE(form->empty()) << byte;
         for (const char c : *form) {

@@ -44,7 +44,7 @@ TEST(RecordMatcher, ScanOfARunOfRecordsAgreesWithEachRecord) {
     for (char& c : records)
       c = letters[letter(random)];
     std::string searchText;
-    for (std::size_t i = 0, length = 1 + trial % 6; i < length; ++i) {
+    for (std::size_t i = 0, length = 1 + static_cast<std::size_t>(trial % 6); i < length; ++i) {
       searchText += letters[letter(random)];
     }
     for (const auto letterCase : {RecordMatcher::Case::exact, RecordMatcher::Case::ignored}) {

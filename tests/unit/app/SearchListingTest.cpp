@@ -34,7 +34,7 @@ std::string mixedLog(std::mt19937& random, int count, bool partialTail) {
   std::string log;
   for (int n = 1; n <= count; ++n) {
     std::string rec = plainRecord(random);
-    const int k = kind(random);
+    const auto k = static_cast<std::size_t>(kind(random));
     if (k < 3) rec[static_cast<std::size_t>(position(random))] = kSome[k * 4 % sizeof kSome];
     if (k >= 3 && k < 6) rec[static_cast<std::size_t>(position(random))] = kSome[k % sizeof kSome];
     if (k == 99) rec.replace(static_cast<std::size_t>(position(random)) % 61, 3, "HIT");

@@ -232,8 +232,8 @@ void checkUnit(DecoderRun& run, FuzzInput& input) {
   run.settle(&keys);
   if (!acceptable(keys, unit.expect)) {
     std::fprintf(stderr, "unit:");
-    for (const unsigned char byte : unit.bytes)
-      std::fprintf(stderr, " %02x", byte);
+    for (const char byte : unit.bytes)
+      std::fprintf(stderr, " %02x", static_cast<unsigned char>(byte));
     std::fprintf(stderr, "\nkeys:");
     for (const KeyValue& key : keys)
       std::fprintf(stderr, " %s%02x", key.size() == 2 ? "00+" : "", key.back() & 0xff);

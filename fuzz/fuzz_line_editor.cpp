@@ -95,7 +95,8 @@ void checkBreak(const Screen& screen) {
   const int column = screen.column();
   require(column > static_cast<int>(kBreak.size()), "*Break* ends at the cursor");
   const std::string row = rowText(screen, screen.row());
-  require(std::string_view(row).substr(column - 1 - kBreak.size(), kBreak.size()) == kBreak,
+  require(std::string_view(row).substr(static_cast<std::size_t>(column - 1) - kBreak.size(),
+                                       kBreak.size()) == kBreak,
           "*Break* written behind the line");
 }
 

@@ -26,8 +26,8 @@ public:
   explicit ReferenceScreen(const Screen& start)
       : row_(start.row()), column_(start.column()), attribute_(start.attribute()) {
     for (int row = 1; row <= kScreenRows; ++row) {
-      std::ranges::copy(start.grid().characters(row), rows_[row - 1].characters.begin());
-      std::ranges::copy(start.grid().attributes(row), rows_[row - 1].attributes.begin());
+      std::ranges::copy(start.grid().characters(row), rowAt(row).characters.begin());
+      std::ranges::copy(start.grid().attributes(row), rowAt(row).attributes.begin());
     }
   }
 
@@ -55,7 +55,7 @@ public:
     if (screen.row() != row_ || screen.column() != column_) return false;
     if (screen.bellCount() != bells_ || screen.attribute() != attribute_) return false;
     for (int row = 1; row <= kScreenRows; ++row) {
-      const Row& expected = rows_[row - 1];
+      const Row& expected = rowAt(row);
       if (!std::ranges::equal(screen.grid().characters(row), expected.characters) ||
           !std::ranges::equal(screen.grid().attributes(row), expected.attributes)) {
         return false;
@@ -120,8 +120,8 @@ private:
 
   void put(std::uint8_t character) {
     if (column_ == Screen::kPendingWrapColumn) newLine();
-    rows_[row_ - 1].characters[column_ - 1] = character;
-    rows_[row_ - 1].attributes[column_ - 1] = attribute_;
+    rowAt(row_).characters[indexOf(column_)] = character;
+    rowAt(row_).attributes[indexOf(column_)] = attribute_;
     ++column_;
   }
 
@@ -133,7 +133,7 @@ private:
     }
     row_ = kWindowRows;
     for (int row = 1; row < kWindowRows; ++row)
-      rows_[row - 1] = rows_[row];
+      rowAt(row) = rowAt(row + 1);
     blankRow(kWindowRows);
   }
 
@@ -144,9 +144,14 @@ private:
   }
 
   void blankRow(int row) {
-    rows_[row - 1].characters.fill(' ');
-    rows_[row - 1].attributes.fill(attribute_);
+    rowAt(row).characters.fill(' ');
+    rowAt(row).attributes.fill(attribute_);
   }
+
+  // Rows and columns count from 1, as on the screen.
+  Row& rowAt(int row) { return rows_[static_cast<std::size_t>(row - 1)]; }
+  const Row& rowAt(int row) const { return rows_[static_cast<std::size_t>(row - 1)]; }
+  static std::size_t indexOf(int column) { return static_cast<std::size_t>(column - 1); }
 
   std::array<Row, kScreenRows> rows_;
   int row_;
@@ -160,7 +165,7 @@ using StatusRow = std::array<Cell, kScreenColumns>;
 StatusRow statusRowOf(const Screen& screen) {
   StatusRow cells;
   for (int column = 1; column <= kScreenColumns; ++column)
-    cells[column - 1] = screen.cell(kStatusRow, column);
+    cells[static_cast<std::size_t>(column - 1)] = screen.cell(kStatusRow, column);
   return cells;
 }
 

@@ -2,7 +2,8 @@
 # They are errors only where CMAKE_COMPILE_WARNING_AS_ERROR is on (the dev and CI presets), so
 # that a newer compiler with new warnings does not break a packager's build.
 add_library(qm_warnings INTERFACE)
-target_compile_options(qm_warnings INTERFACE -Wall -Wextra)
+target_compile_options(qm_warnings INTERFACE -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion
+                                              -pedantic)
 # g++ 12 warns falsely of overlapping copies in `"text" + std::string(...)` when it optimises
 # without LTO (GCC bug 105329), so that check waits for g++ 13.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -55,7 +55,6 @@ void CallersFile::open() {
     throw;
   }
   record_.fill('\0');
-  atEnd_ = false;
   lastReadLength_ = 0;
 }
 
@@ -115,7 +114,6 @@ void CallersFile::fetch(RecordNumber number) {
     // Past the end of the longest file there can be, so past the end of this one.
     record_.fill('\0');
     lastReadLength_ = 0;
-    atEnd_ = true;
     return;
   }
   if (!isBuffered(number)) readBlockEndingAt(number);
@@ -126,7 +124,6 @@ void CallersFile::fetch(RecordNumber number) {
   std::memcpy(record_.data(), block_ + start, available);
   std::fill(record_.begin() + static_cast<std::ptrdiff_t>(available), record_.end(), '\0');
   lastReadLength_ = available;
-  atEnd_ = available < kRecordLength;
 }
 
 void CallersFile::close() {

@@ -59,10 +59,9 @@ public:
   // else reading only, creating `CALLERS` empty when it is missing. Fails with a ProgramFailure.
   void open();
   // Reads record `number` (1 or more) into recordText(); a record wholly or partly past the end of
-  // the file reads as its bytes followed by NULs and sets the at-end flag. Any number past the
-  // longest file's last record reads so, without a read.
+  // the file reads as its bytes followed by NULs, and lastReadLength() says how many it had. Any
+  // number past the longest file's last record reads so, without a read.
   void fetch(RecordNumber number);
-  bool atEnd() const { return atEnd_; }
   // How many bytes the last fetch read: 64, fewer for a partial record, 0 past the end.
   std::size_t lastReadLength() const { return lastReadLength_; }
   // Closing a file that is not open does nothing.
@@ -97,7 +96,6 @@ private:
   int handle_ = -1;
   RecordNumber recordCount_ = 0;
   CallerRecord record_{};
-  bool atEnd_ = false;
   std::size_t lastReadLength_ = 0;
 
   // The block read last: records bufferFirst_ on, bufferRecords_ of them asked for (0 when

@@ -121,7 +121,7 @@ TEST(CallersFileOpen, StartsWithAnEmptyRecordAndClosesAnyEarlierOpen) {
   EXPECT_EQ(fileSystem.openHandles(), 1u);
   EXPECT_EQ(callers.recordCount(), 8);
   EXPECT_EQ(callers.recordText(), kNuls);
-  EXPECT_FALSE(callers.atEnd());
+  EXPECT_EQ(callers.lastReadLength(), 0u);
 
   callers.close();
   callers.close();
@@ -275,19 +275,18 @@ TEST(CallersFileFetch, LongestFilesReadToTheirLastByteAndBlankPastIt) {
       callers.fetch(number);
       ASSERT_EQ(callers.recordText(), kNuls) << number;
       ASSERT_EQ(callers.lastReadLength(), 0u);
-      ASSERT_TRUE(callers.atEnd());
     }
     if (c.length > kLongest) continue;
     callers.fetch(c.count);
     EXPECT_EQ(callers.recordText(),
               bytes.substr(kRecordLength) + std::string(kRecordLength - c.lastLength, '\0'));
-    EXPECT_EQ(callers.atEnd(), c.lastLength < kRecordLength);
+    EXPECT_EQ(callers.lastReadLength(), c.lastLength);
     callers.fetch(c.count - 1);
     EXPECT_EQ(callers.recordText(), bytes.substr(0, kRecordLength));
-    EXPECT_FALSE(callers.atEnd());
+    EXPECT_EQ(callers.lastReadLength(), kRecordLength);
     callers.fetch(1);
     EXPECT_EQ(callers.recordText(), kNuls);
-    EXPECT_FALSE(callers.atEnd());
+    EXPECT_EQ(callers.lastReadLength(), kRecordLength);
   }
 
   // Numbers beyond any file read as past the end too, without a read.
@@ -299,7 +298,7 @@ TEST(CallersFileFetch, LongestFilesReadToTheirLastByteAndBlankPastIt) {
                                     std::numeric_limits<RecordNumber>::max()}) {
     callers.fetch(number);
     EXPECT_EQ(callers.recordText(), kNuls);
-    EXPECT_TRUE(callers.atEnd());
+    EXPECT_LT(callers.lastReadLength(), kRecordLength);
   }
   EXPECT_EQ(fileSystem.calls(Call::readAt), 0);
 }
@@ -317,7 +316,7 @@ TEST(CallersFileFetch, DescendingScanReadsOneBlockAtATimeInConstantMemory) {
   for (RecordNumber number = count; number >= 1; --number) {
     callers.fetch(number);
     ASSERT_EQ(callers.recordText(), callerRecord(number)) << number;
-    ASSERT_FALSE(callers.atEnd());
+    ASSERT_EQ(callers.lastReadLength(), kRecordLength);
   }
   EXPECT_EQ(fileSystem.calls(Call::readAt), 4);
   EXPECT_EQ(fileSystem.bytesRead(), fileSystem.callers().bytes.size()) << "each byte read once";
@@ -362,7 +361,6 @@ TEST(CallersFileFetch, ShrunkLogReadsWhatIsLeft) {
 
   callers.fetch(10);
   EXPECT_EQ(callers.lastReadLength(), 0u);
-  EXPECT_TRUE(callers.atEnd());
   EXPECT_EQ(callers.recordText(), kNuls);
   callers.fetch(4);
   EXPECT_EQ(callers.lastReadLength(), 32u);

@@ -95,7 +95,7 @@ TEST_F(PosixCallersFile, CountsWholeRecordsAPartialLastOneIncluded) {
     callers_.open();
     EXPECT_EQ(callers_.recordCount(), count);
     EXPECT_EQ(callers_.recordText(), kNuls);
-    EXPECT_FALSE(callers_.atEnd());
+    EXPECT_EQ(callers_.lastReadLength(), 0u);
   }
 }
 
@@ -106,17 +106,14 @@ TEST_F(PosixCallersFile, FetchesByNumberPadsAPartialRecordAndReadsNothingPastThe
   callers_.fetch(2);
   EXPECT_EQ(callers_.recordText(), callerRecord(2).substr(0, 36) + std::string(28, '\0'));
   EXPECT_EQ(callers_.lastReadLength(), 36u);
-  EXPECT_TRUE(callers_.atEnd());
 
   callers_.fetch(3);
   EXPECT_EQ(callers_.recordText(), kNuls);
   EXPECT_EQ(callers_.lastReadLength(), 0u);
-  EXPECT_TRUE(callers_.atEnd());
 
   callers_.fetch(1);
   EXPECT_EQ(callers_.recordText(), callerRecord(1));
   EXPECT_EQ(callers_.lastReadLength(), 64u);
-  EXPECT_FALSE(callers_.atEnd());
 }
 
 TEST_F(PosixCallersFile, MissingLogIsCreatedEmptyAndLeftBehind) {
@@ -187,12 +184,12 @@ TEST_F(PosixCallersFile, LogOverFourGibibytesKeepsEveryRecord) {
   ASSERT_EQ(callers_.recordCount(), count);
   callers_.fetch(count);
   EXPECT_EQ(callers_.recordText(), tail + std::string(62, '\0'));
-  EXPECT_TRUE(callers_.atEnd());
+  EXPECT_LT(callers_.lastReadLength(), kRecordLength);
   callers_.fetch(count - 1);
   EXPECT_EQ(callers_.recordText(), callerRecord(999));
   callers_.fetch(1);
   EXPECT_EQ(callers_.recordText(), kNuls);
-  EXPECT_FALSE(callers_.atEnd());
+  EXPECT_EQ(callers_.lastReadLength(), kRecordLength);
 }
 
 // A current directory whose full path is longer than any path the host opens.
@@ -248,7 +245,7 @@ TEST_F(PosixCallersFile, LongestPossibleLogReadsToItsLastByte) {
       }
       callers_.fetch(last);
       EXPECT_EQ(callers_.recordText(), std::string(63, 'z') + '\0');
-      EXPECT_TRUE(callers_.atEnd());
+      EXPECT_LT(callers_.lastReadLength(), kRecordLength);
       callers_.fetch(last - 1);
       EXPECT_EQ(callers_.recordText(), callerRecord(7));
     });

@@ -61,11 +61,6 @@ TRUNCATED_SEQUENCES=(
   "UTF-8 lead and two of three|f0 9f 98"
 )
 
-send_hex() {
-  # shellcheck disable=SC2086  # the bytes are separate words
-  e2e_tmux send-keys -t e2e -H $1
-}
-
 # Sends the bytes of FILE to the program unchanged, in one write.
 paste_file() {
   e2e_tmux load-buffer -b hostile "$1" && e2e_tmux paste-buffer -t e2e -b hostile -d -r
@@ -235,14 +230,14 @@ check_sequences_at_menu() {
   local entry bells
   for entry in "Alt-q|1b 71" "Alt-Q|1b 51"; do
     bells=$(e2e_bell_count)
-    e2e_settle_after send_hex "${entry#*|}" || return 1
+    e2e_settle_after e2e_send_hex "${entry#*|}" || return 1
     if ! wait_menu_bell $((bells + 1)) || ! title_unchanged; then
       e2e_fail "at ${entry%%|*}"
       return 1
     fi
   done
   for entry in "$@"; do
-    e2e_settle_after send_hex "${entry#*|}" || return 1
+    e2e_settle_after e2e_send_hex "${entry#*|}" || return 1
     if ! menu_answers || ! title_unchanged; then
       e2e_fail "after $title '${entry%%|*}'"
       return 1
@@ -258,7 +253,7 @@ check_sequences_in_line_editor() {
   for entry in "Alt-q|1b 71" "Alt-Q|1b 51" "${UNKNOWN_SEQUENCES[@]}"; do
     erase_line || return 1
     bells=$(e2e_bell_count)
-    e2e_settle_after send_hex "41 ${entry#*|} 42" || return 1
+    e2e_settle_after e2e_send_hex "41 ${entry#*|} 42" || return 1
     e2e_wait_line AB || { e2e_fail "'${entry%%|*}' between A and B"; return 1; }
     (($(e2e_bell_count) <= bells + 1)) ||
       e2e_fail "'${entry%%|*}' gave $(($(e2e_bell_count) - bells)) bells"

@@ -25,11 +25,6 @@ STRINGS=(
   "8-bit CSI ? 25 l|9b 3f 32 35 6c"
 )
 
-send_hex() {
-  # shellcheck disable=SC2086  # the bytes are separate words
-  e2e_tmux send-keys -t e2e -H $1
-}
-
 start_at_prompt() {
   e2e_open_pane 80 25 || return 1
   e2e_record_output
@@ -48,7 +43,7 @@ check_strings_in_line_editor() {
   start_at_prompt || return 1
   local entry
   for entry in "${STRINGS[@]}"; do
-    send_hex "41 ${entry#*|} 42"
+    e2e_send_hex "41 ${entry#*|} 42"
     e2e_wait_line AB || e2e_fail "'${entry%%|*}' between A and B"
     erase_line || return 1
   done
@@ -59,14 +54,14 @@ check_alt_x_alone() {
   start_at_prompt || return 1
   local bells
   bells=$(e2e_bell_count)
-  send_hex "41 1b 58"
+  e2e_send_hex "41 1b 58"
   e2e_wait_bells $((bells + 1)) || return 1
   if ! e2e_capture || ! e2e_line_is A; then
     e2e_fail "Esc X typed more than a bell"
     e2e_dump_screen
     return 1
   fi
-  send_hex 42
+  e2e_send_hex 42
   e2e_wait_line AB
 }
 

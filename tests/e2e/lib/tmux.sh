@@ -97,6 +97,13 @@ e2e_keys() {
   e2e_tmux send-keys -t e2e -- "$@"
 }
 
+# Sends raw bytes, given as one word of hexadecimal pairs separated by blanks ("1b 5b 41"), in
+# one write.
+e2e_send_hex() {
+  # shellcheck disable=SC2086  # the bytes are separate words
+  e2e_tmux send-keys -t e2e -H $1
+}
+
 # Types a command line at the shell prompt and runs it.
 e2e_shell() {
   e2e_type "$1"

@@ -2,12 +2,15 @@
 // busy board's log looks after months of calls: a logon line per call (name, city, date, time,
 // speed), the caller's activity (downloads, uploads, messages, bulletins, doors) and a logoff line.
 //
-//   make_callers [--records N] [--out FILE] [--seed S] [--tail BYTES]
+//   make_callers [--records N] [--out FILE] [--seed S] [--tail BYTES] [--shape SHAPE]
 //                [--needle TEXT (--needle-at K [--needle-at K ...] | --needle-every K)]
 //
 // The same options always give the same bytes. A needle is written into each record K named
 // (counted from 1), or into every K-th record, and nowhere else. --tail adds a partial last record
-// of BYTES bytes (1 to 63).
+// of BYTES bytes (1 to 63). --shape makes the generated records (not the needle's) into another
+// kind of log a host or a disk may leave: `crlf`, the text ending in CR LF; `nul`, NUL bytes only
+// (a zero-filled file); `formfeed`, the text with a form feed and a bell at bytes 62 and 63;
+// `random`, bytes of every value.
 
 #include <algorithm>
 #include <array>
@@ -20,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,8 +31,11 @@ namespace {
 constexpr std::size_t kRecordSize = 64;
 constexpr std::size_t kRecordsPerBlock = 65536;  // 4 MiB per write
 
+enum class Shape { text, crlf, nul, formfeed, random };
+
 struct Options {
   std::uint64_t records = 1000;
+  Shape shape = Shape::text;
   std::string out;  // empty: standard output
   std::uint64_t seed = 1;
   std::size_t tail = 0;
@@ -441,9 +448,34 @@ private:
   bool ok_ = true;
 };
 
+void reshape(Shape shape, Random& random, char* record) {
+  switch (shape) {
+    case Shape::text:
+      break;
+    case Shape::crlf:
+      record[kRecordSize - 2] = '\r';
+      record[kRecordSize - 1] = '\n';
+      break;
+    case Shape::nul:
+      std::memset(record, 0, kRecordSize);
+      break;
+    case Shape::formfeed:
+      record[61] = '\f';
+      record[62] = '\a';
+      break;
+    case Shape::random:
+      for (std::size_t i = 0; i < kRecordSize; i += 8) {
+        const std::uint64_t bytes = random.next();
+        std::memcpy(record + i, &bytes, sizeof bytes);
+      }
+      break;
+  }
+}
+
 // Writes the log; false when the needle keeps turning up in generated records.
 bool writeLog(const Options& options, Output& output) {
   LogGenerator generator(options.seed);
+  Random shapeRandom(options.seed ^ 0x5DEECE66Dull);
   std::vector<std::uint64_t> needleAt = options.needleAt;
   std::sort(needleAt.begin(), needleAt.end());
   auto nextNeedle = needleAt.begin();
@@ -454,6 +486,7 @@ bool writeLog(const Options& options, Output& output) {
       if (tries == 1000) return false;
       generator.next(out);
     }
+    reshape(options.shape, shapeRandom, out);
     return true;
   };
 
@@ -482,14 +515,17 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
 
 void printUsage(std::FILE* to) {
   std::fputs(
-      "usage: make_callers [--records N] [--out FILE] [--seed S] [--tail BYTES]\n"
+      "usage: make_callers [--records N] [--out FILE] [--seed S] [--tail BYTES] [--shape SHAPE]\n"
       "                    [--needle TEXT (--needle-at K [--needle-at K ...] | --needle-every K)]\n"
       "Writes a synthetic CALLERS log of N 64-byte records (default 1000) to FILE\n"
       "(default: standard output). The same options always give the same bytes.\n"
       "  --needle TEXT   text put into each record K given by --needle-at (from 1), and\n"
       "                  into no other record\n"
       "  --needle-every K  the needle in records K, 2K, 3K and so on instead\n"
-      "  --tail BYTES    a partial last record of 1 to 63 bytes after the N records\n",
+      "  --tail BYTES    a partial last record of 1 to 63 bytes after the N records\n"
+      "  --shape SHAPE   text (the default); crlf: each record ends in CR LF; nul: NUL bytes\n"
+      "                  only; formfeed: a form feed and a bell at bytes 62 and 63; random:\n"
+      "                  bytes of every value\n",
       to);
 }
 
@@ -517,6 +553,18 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       options.out = value;
     } else if (name == "--needle") {
       options.needle = value;
+    } else if (name == "--shape") {
+      static constexpr std::pair<std::string_view, Shape> kShapes[] = {
+          {"text", Shape::text},         {"crlf", Shape::crlf},     {"nul", Shape::nul},
+          {"formfeed", Shape::formfeed}, {"random", Shape::random},
+      };
+      const auto* found = std::find_if(std::begin(kShapes), std::end(kShapes),
+                                       [&](const auto& shape) { return shape.first == value; });
+      if (found == std::end(kShapes)) {
+        error = "unknown --shape " + std::string(value);
+        return std::nullopt;
+      }
+      options.shape = found->second;
     } else if (name != "--records" && name != "--seed" && name != "--tail" &&
                name != "--needle-at" && name != "--needle-every") {
       error = "unknown option " + std::string(name);

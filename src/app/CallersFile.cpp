@@ -126,6 +126,16 @@ void CallersFile::fetch(RecordNumber number) {
   lastReadLength_ = available;
 }
 
+CallersFile::Block CallersFile::blockEndingAt(RecordNumber number) {
+  fetch(number);
+  if (lastReadLength_ == 0) return {number, nullptr, 0};
+  // The buffer has room for every record it was asked for: a partial one is completed there.
+  const std::size_t end = static_cast<std::size_t>(number - bufferFirst_ + 1) * kRecordLength;
+  if (bufferLength_ < end) std::memset(block_ + bufferLength_, 0, end - bufferLength_);
+  return {bufferFirst_, reinterpret_cast<const char*>(block_),
+          static_cast<std::size_t>(number - bufferFirst_ + 1)};
+}
+
 void CallersFile::close() {
   if (handle_ >= 0) {
     fileSystem_.close(handle_);

@@ -71,12 +71,25 @@ public:
   RecordNumber recordCount() const { return recordCount_; }
   std::string_view recordText() const { return {record_.data(), record_.size()}; }
 
+  // Records `first` to `last`, as one block read them: `count` whole records from `bytes`, a
+  // partial one completed with NULs as fetch() reads it. None when record `last` reads nothing.
+  struct Block {
+    RecordNumber first = 0;
+    const char* bytes = nullptr;
+    std::size_t count = 0;
+  };
+  // Record `number` (1 up to the record count) and those below it in the same block, read as
+  // fetching each would read them: the same system calls as fetching them from `number` down.
+  // The bytes last until the next read.
+  Block blockEndingAt(RecordNumber number);
+
   // Drops buffered records, so that the next fetch reads the file afresh.
   void forgetBuffer();
 
-  // Records read in one block: 64 KiB, whatever the size of the file (small enough to stay in
-  // the processor cache while its records are printed).
-  static constexpr RecordNumber kBlockRecords = 1024;
+  // Records read in one block: 256 KiB, whatever the size of the file (large enough that the
+  // system calls cost little beside the copy, small enough to stay in the processor's cache
+  // while its records are looked at).
+  static constexpr RecordNumber kBlockRecords = 4096;
   // The last record of the longest file, partial: the highest record number that can hold a
   // byte, and the highest record count.
   static constexpr RecordNumber kLastRecordNumber = recordsIn(kLongestFile);

@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-constexpr RecordNumber kBlockRecords = 1024;
+constexpr RecordNumber kBlockRecords = CallersFile::kBlockRecords;
 constexpr std::size_t kBlockBytes = static_cast<std::size_t>(kBlockRecords) * kRecordLength;
 // The report goes out in pieces of about this size.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
@@ -142,23 +142,21 @@ private:
   // Goes down the block from record `last`. Only the records from a match down to its logon
   // record are looked at one by one; between them, the next match is found by one scan.
   void examineBlock(const BlockReader& block, RecordNumber last) {
-    matchesInBlock_.clear();
     const std::string_view records = block.records();
-    for (std::size_t at = 0;
-         (at = matcher_.nextMatchingRecord(records, at)) != RecordMatcher::kNoRecord; ++at) {
-      matchesInBlock_.push_back(block.first() + static_cast<RecordNumber>(at));
-    }
-    auto nextMatch = matchesInBlock_.rbegin();
+    const auto indexOf = [&](RecordNumber number) {
+      return static_cast<std::size_t>(number - block.first());
+    };
+    std::size_t nextMatch = matcher_.lastMatchingRecord(records, indexOf(last) + 1);
     for (RecordNumber number = last; number >= block.first(); --number) {
       if (!anythingWaiting()) {
-        if (nextMatch == matchesInBlock_.rend()) return;
-        number = *nextMatch;
+        if (nextMatch == RecordMatcher::kNoRecord) return;
+        number = block.first() + static_cast<RecordNumber>(nextMatch);
       }
       const std::string_view record = block.record(number);
       if (record.empty()) continue;
-      if (nextMatch != matchesInBlock_.rend() && *nextMatch == number) {
+      if (nextMatch != RecordMatcher::kNoRecord && indexOf(number) == nextMatch) {
         keepWaiting(number, record);
-        ++nextMatch;
+        nextMatch = matcher_.lastMatchingRecord(records, nextMatch);
       }
       if (looksLikeLogon(record)) settleWaiting(ReportedRecord{number, record});
     }
@@ -234,7 +232,6 @@ private:
   RecordMatcher matcher_;
   int numberWidth_ = 1;
   bool found_ = false;
-  std::vector<RecordNumber> matchesInBlock_;  // in ascending order
   std::vector<KeptRecord> waiting_;
   // Not 0: the matches from this record down wait, too many to keep, and are read again.
   RecordNumber rereadFrom_ = 0;

@@ -1,150 +1,231 @@
 #include "app/RecordMatcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "app/CallersFile.h"
-#include "console/Simd.h"
 
 #if QUARRYMARK_USE_SSE2
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace qm {
 namespace {
 
-bool matchesAt(const char* at, std::string_view searchText) {
-  return at[searchText.size() - 1] == searchText.back() &&
-         std::memcmp(at, searchText.data(), searchText.size()) == 0;
+char toLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-#if QUARRYMARK_USE_SSE2
-// Whether the text starts at one of the sixteen positions from `at`: those where its first and
-// last bytes both fit are compared in full.
-bool hasMatchInSixteen(const char* at, std::string_view searchText) {
-  const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i tails =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + searchText.size() - 1));
-  auto candidates = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, _mm_set1_epi8(searchText.front())),
-                                      _mm_cmpeq_epi8(tails, _mm_set1_epi8(searchText.back())))));
-  while (candidates != 0) {
-    const auto offset = static_cast<std::size_t>(__builtin_ctz(candidates));
-    if (std::memcmp(at + offset, searchText.data(), searchText.size()) == 0) return true;
-    candidates &= candidates - 1;
+char toUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+// The search text as the scans use it: a start is a candidate where the text's first and last
+// bytes (in either case, when the case is ignored) stand at the right distance; only candidates
+// are compared in full.
+struct Pattern {
+  const char* text;
+  std::size_t length;
+  bool folded;
+  char first;
+  char firstOther;  // first in the other case; the same byte when there is none
+  char last;
+  char lastOther;
+
+  bool at(const char* start) const {
+    if (!folded) return std::memcmp(start, text, length) == 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (toLower(start[i]) != text[i]) return false;
+    }
+    return true;
+  }
+
+  bool candidate(const char* start) const {
+    const char head = start[0];
+    const char tail = start[length - 1];
+    return (head == first || head == firstOther) && (tail == last || tail == lastOther);
+  }
+};
+
+Pattern patternOf(const std::string& text, bool folded) {
+  const char first = text.front();
+  const char last = text.back();
+  return {text.data(),
+          text.size(),
+          folded,
+          first,
+          folded ? toUpper(first) : first,
+          last,
+          folded ? toUpper(last) : last};
+}
+
+// The starts a record of `length` bytes has for a text of `textLength` bytes (at most 64).
+std::uint64_t startsIn(std::size_t length, std::size_t textLength) {
+  if (length < textLength) return 0;
+  const std::size_t starts = length - textLength + 1;
+  return starts >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << starts) - 1;
+}
+
+// Whether one of the starts, bits of `candidates`, begins the text.
+bool anyStartHolds(const char* record, std::uint64_t candidates, const Pattern& pattern) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    if (pattern.at(record + __builtin_ctzll(candidates))) return true;
   }
   return false;
 }
+
+bool portableRecordHolds(const char* record, std::uint64_t starts, const Pattern& pattern) {
+  for (; starts != 0; starts &= starts - 1) {
+    const char* start = record + __builtin_ctzll(starts);
+    if (pattern.candidate(start) && pattern.at(start)) return true;
+  }
+  return false;
+}
+
+// The kernels below scan records [0, end) from `end` down, each of them followed by at least
+// the text's length - 1 readable bytes; all starts of a whole record are allowed.
+std::size_t portableLastMatch(const char* records, std::size_t end, const Pattern& pattern) {
+  const std::uint64_t starts = startsIn(kRecordLength, pattern.length);
+  while (end-- > 0) {
+    if (portableRecordHolds(records + end * kRecordLength, starts, pattern)) return end;
+  }
+  return RecordMatcher::kNoRecord;
+}
+
+#if QUARRYMARK_USE_SSE2
+template <bool kFolded>
+__m128i sse2Candidates(const char* start, const Pattern& pattern) {
+  const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+  const __m128i tails =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + pattern.length - 1));
+  __m128i headsFit = _mm_cmpeq_epi8(heads, _mm_set1_epi8(pattern.first));
+  __m128i tailsFit = _mm_cmpeq_epi8(tails, _mm_set1_epi8(pattern.last));
+  if (kFolded) {
+    headsFit = _mm_or_si128(headsFit, _mm_cmpeq_epi8(heads, _mm_set1_epi8(pattern.firstOther)));
+    tailsFit = _mm_or_si128(tailsFit, _mm_cmpeq_epi8(tails, _mm_set1_epi8(pattern.lastOther)));
+  }
+  return _mm_and_si128(headsFit, tailsFit);
+}
+
+template <bool kFolded>
+std::size_t sse2LastMatch(const char* records, std::size_t end, const Pattern& pattern) {
+  const std::uint64_t starts = startsIn(kRecordLength, pattern.length);
+  while (end-- > 0) {
+    const char* record = records + end * kRecordLength;
+    __m128i parts[4];
+    for (int i = 0; i < 4; ++i)
+      parts[i] = sse2Candidates<kFolded>(record + 16 * i, pattern);
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(parts[0], parts[1]), _mm_or_si128(parts[2], parts[3]));
+    if (_mm_movemask_epi8(any) == 0) continue;
+    std::uint64_t candidates = 0;
+    for (int i = 0; i < 4; ++i) {
+      candidates |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(parts[i])))
+                    << (16 * i);
+    }
+    if (anyStartHolds(record, candidates & starts, pattern)) return end;
+  }
+  return RecordMatcher::kNoRecord;
+}
 #endif
 
-void foldToLowerCase(char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] + ('a' - 'A'));
+#if QUARRYMARK_USE_AVX2
+template <bool kFolded>
+QUARRYMARK_AVX2_FUNCTION __m256i avx2Candidates(const char* start, const Pattern& pattern) {
+  const __m256i heads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start));
+  const __m256i tails =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + pattern.length - 1));
+  __m256i headsFit = _mm256_cmpeq_epi8(heads, _mm256_set1_epi8(pattern.first));
+  __m256i tailsFit = _mm256_cmpeq_epi8(tails, _mm256_set1_epi8(pattern.last));
+  if (kFolded) {
+    headsFit =
+        _mm256_or_si256(headsFit, _mm256_cmpeq_epi8(heads, _mm256_set1_epi8(pattern.firstOther)));
+    tailsFit =
+        _mm256_or_si256(tailsFit, _mm256_cmpeq_epi8(tails, _mm256_set1_epi8(pattern.lastOther)));
+  }
+  return _mm256_and_si256(headsFit, tailsFit);
+}
+
+template <bool kFolded>
+QUARRYMARK_AVX2_FUNCTION std::size_t avx2LastMatch(const char* records, std::size_t end,
+                                                   const Pattern& pattern) {
+  const std::uint64_t starts = startsIn(kRecordLength, pattern.length);
+  while (end-- > 0) {
+    const char* record = records + end * kRecordLength;
+    const __m256i low = avx2Candidates<kFolded>(record, pattern);
+    const __m256i high = avx2Candidates<kFolded>(record + 32, pattern);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    const std::uint64_t candidates =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+    if (anyStartHolds(record, candidates & starts, pattern)) return end;
+  }
+  return RecordMatcher::kNoRecord;
+}
+#endif
+
+std::size_t lastMatch(const char* records, std::size_t end, const Pattern& pattern,
+                      simd::Level level) {
+  switch (level) {
+#if QUARRYMARK_USE_AVX2
+    case simd::Level::avx2:
+      return pattern.folded ? avx2LastMatch<true>(records, end, pattern)
+                            : avx2LastMatch<false>(records, end, pattern);
+#endif
+#if QUARRYMARK_USE_SSE2
+    case simd::Level::sse2:
+      return pattern.folded ? sse2LastMatch<true>(records, end, pattern)
+                            : sse2LastMatch<false>(records, end, pattern);
+#endif
+    default:
+      return portableLastMatch(records, end, pattern);
   }
 }
 
 }  // namespace
 
-RecordMatcher::RecordMatcher(std::string_view searchText, Case letterCase)
-    : searchText_(searchText), case_(letterCase) {
-  if (case_ == Case::ignored) foldToLowerCase(searchText_.data(), searchText_.size());
+RecordMatcher::RecordMatcher(std::string_view searchText, Case letterCase, simd::Level level)
+    : searchText_(searchText), case_(letterCase), level_(level) {
+  if (case_ == Case::ignored)
+    std::transform(searchText_.begin(), searchText_.end(), searchText_.begin(), toLower);
 }
 
 bool RecordMatcher::matches(std::string_view record) const {
-  if (case_ == Case::exact || searchText_.empty()) return matchesExactly(record);
-  char folded[128];
-  if (record.size() > sizeof folded) {
-    std::string copy(record);
-    foldToLowerCase(copy.data(), copy.size());
-    return matchesExactly(copy);
-  }
-  std::memcpy(folded, record.data(), record.size());
-  foldToLowerCase(folded, record.size());
-  return matchesExactly({folded, record.size()});
-}
-
-bool RecordMatcher::matchesExactly(std::string_view record) const {
-  const std::size_t length = searchText_.size();
-  if (length == 0) return true;
-  if (length > record.size()) return false;
-
-  const char* const start = record.data();
-  const std::size_t starts = record.size() - length + 1;  // positions the text can start at
-  std::size_t position = 0;
-#if QUARRYMARK_USE_SSE2
-  if (starts >= 16) {
-    // Sixteen candidate positions at a time, the last group overlapping the one before.
-    for (;; position += 16) {
-      if (position + 16 > starts) position = starts - 16;
-      if (hasMatchInSixteen(start + position, searchText_)) return true;
-      if (position + 16 == starts) return false;
-    }
-  }
-#endif
-  for (; position < starts; ++position) {
-    if (start[position] == searchText_.front() && matchesAt(start + position, searchText_)) {
-      return true;
-    }
+  if (searchText_.empty()) return true;
+  if (record.size() <= kRecordLength) return lastMatchingRecord(record, 1) == 0;
+  if (record.size() < searchText_.size()) return false;
+  const Pattern pattern = patternOf(searchText_, case_ == Case::ignored);
+  for (std::size_t start = 0; start + searchText_.size() <= record.size(); ++start) {
+    if (pattern.candidate(record.data() + start) && pattern.at(record.data() + start)) return true;
   }
   return false;
 }
 
-}  // namespace qm
-
-namespace qm {
-
-std::size_t RecordMatcher::nextMatchingRecord(std::string_view records, std::size_t from) const {
-  if (case_ == Case::exact || searchText_.empty()) return nextMatchingRecordExactly(records, from);
-  // A few records at a time folded into a copy: a match never reaches across records.
-  constexpr std::size_t kFoldedRecords = 64;
-  char folded[kFoldedRecords * kRecordLength];
-  for (std::size_t first = from; first * kRecordLength < records.size(); first += kFoldedRecords) {
-    const std::size_t start = first * kRecordLength;
-    const std::size_t length = std::min(sizeof folded, records.size() - start);
-    std::memcpy(folded, records.data() + start, length);
-    foldToLowerCase(folded, length);
-    const std::size_t found = nextMatchingRecordExactly({folded, length}, 0);
-    if (found != kNoRecord) return first + found;
-  }
-  return kNoRecord;
-}
-
-std::size_t RecordMatcher::nextMatchingRecordExactly(std::string_view records,
-                                                     std::size_t from) const {
+std::size_t RecordMatcher::lastMatchingRecord(std::string_view records, std::size_t end) const {
   const std::size_t length = searchText_.size();
   const std::size_t size = records.size();
-  std::size_t position = from * kRecordLength;
-  if (position >= size) return kNoRecord;
-  if (length == 0) return from;
+  end = std::min(end, (size + kRecordLength - 1) / kRecordLength);
+  if (end == 0) return kNoRecord;
+  if (length == 0) return end - 1;
   if (length > kRecordLength) return kNoRecord;
 
-  const char* const base = records.data();
-  // A match starting at `start` that stays inside its record.
-  const auto matchAt = [&](std::size_t start) {
-    return start % kRecordLength + length <= kRecordLength && start + length <= size &&
-           std::memcmp(base + start, searchText_.data(), length) == 0;
-  };
-#if QUARRYMARK_USE_SSE2
-  const __m128i first = _mm_set1_epi8(searchText_.front());
-  const __m128i last = _mm_set1_epi8(searchText_.back());
-  // Sixteen starting positions at a time, where the first and the last byte both fit.
-  for (; position + length + 15 <= size; position += 16) {
-    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + position));
-    const __m128i tails =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + position + length - 1));
-    auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
-    while (candidates != 0) {
-      const std::size_t start = position + static_cast<std::size_t>(__builtin_ctz(candidates));
-      if (matchAt(start)) return start / kRecordLength;
-      candidates &= candidates - 1;
+  const Pattern pattern = patternOf(searchText_, case_ == Case::ignored);
+  // The kernels read up to the text's length - 1 bytes past a record; the last records of the
+  // run, where those bytes are missing, are looked at one start at a time.
+  const std::size_t readableRecords =
+      size >= kRecordLength + length - 1 ? (size - (kRecordLength + length - 1)) / kRecordLength + 1
+                                         : 0;
+  const std::size_t scanned = std::min(end, readableRecords);
+  for (std::size_t index = end; index > scanned; --index) {
+    const std::size_t start = (index - 1) * kRecordLength;
+    const std::size_t recordLength = std::min(kRecordLength, size - start);
+    if (portableRecordHolds(records.data() + start, startsIn(recordLength, length), pattern)) {
+      return index - 1;
     }
   }
-#endif
-  for (; position + length <= size; ++position) {
-    if (base[position] == searchText_.front() && matchAt(position)) return position / kRecordLength;
-  }
-  return kNoRecord;
+  return lastMatch(records.data(), scanned, pattern, level_);
 }
 
 }  // namespace qm

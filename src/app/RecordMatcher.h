@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/Simd.h"
+
 namespace qm {
 
 // Whether a record contains the search text as an exact byte sequence, case included, or with
@@ -13,22 +15,21 @@ class RecordMatcher {
 public:
   enum class Case { exact, ignored };
 
-  explicit RecordMatcher(std::string_view searchText, Case letterCase = Case::exact);
+  explicit RecordMatcher(std::string_view searchText, Case letterCase = Case::exact,
+                         simd::Level level = simd::bestLevel());
 
   bool matches(std::string_view record) const;
 
-  // The first record from record `from` on (counted from 0) of `records`, a run of 64-byte
-  // records of which the last may be shorter, that matches; kNoRecord when none does. One scan of
-  // the whole run: faster than asking each record in turn when matches are rare.
-  std::size_t nextMatchingRecord(std::string_view records, std::size_t from) const;
+  // The last record before record `end` (counted from 0) of `records`, a run of 64-byte records
+  // of which the last may be shorter, that matches; kNoRecord when none does. One scan of the
+  // records from `end` down, many bytes at a time: faster than asking each record in turn.
+  std::size_t lastMatchingRecord(std::string_view records, std::size_t end) const;
   static constexpr std::size_t kNoRecord = std::string_view::npos;
 
 private:
-  bool matchesExactly(std::string_view record) const;
-  std::size_t nextMatchingRecordExactly(std::string_view records, std::size_t from) const;
-
   std::string searchText_;  // in lower case when the case is ignored
   Case case_;
+  simd::Level level_;
 };
 
 }  // namespace qm

@@ -5,6 +5,9 @@
 
 namespace qm {
 
+static_assert(kRecordLength == kListedRecordLength,
+              "the console lists records as the log has them");
+
 void SearchMode::run() {
   askForName();
   listRecords();
@@ -34,24 +37,34 @@ void SearchMode::listRecords() {
 bool SearchMode::listUntilLeft(OpenLog& log) {
   const RecordMatcher matcher(searchText_, session_.searchCase);
   for (;;) {
-    console_.printRecordLines([&] { return nextLineBeforeStop(log, matcher); });
-    // Only a record that reads nothing at all (the log shrank meanwhile) ends the listing; a
-    // partial last record is listed like any other.
-    if (currentRecord_ < 1 || log.lastReadLength() == 0) return false;
+    console_.listRecords([&] { return nextRunBeforeStop(log, matcher); });
+    // Only a record that reads nothing at all (the log shrank meanwhile) ends the listing before
+    // record 1; a partial last record is listed like any other.
+    if (!atMatch_) return false;
     if (stopAtMatch(log)) return true;
     --currentRecord_;
   }
 }
 
-std::optional<RecordLine> SearchMode::nextLineBeforeStop(OpenLog& log,
-                                                         const RecordMatcher& matcher) {
+std::optional<RecordRun> SearchMode::nextRunBeforeStop(OpenLog& log, const RecordMatcher& matcher) {
+  atMatch_ = false;
   if (currentRecord_ < 1) return std::nullopt;
-  log.fetch(currentRecord_);
-  if (log.lastReadLength() == 0 || matcher.matches(log.recordText())) return std::nullopt;
-  return RecordLine{currentRecord_--, log.recordText()};
+  const CallersFile::Block block = log.blockEndingAt(currentRecord_);
+  if (block.count == 0) return std::nullopt;
+  const std::size_t match =
+      matcher.lastMatchingRecord({block.bytes, block.count * kRecordLength}, block.count);
+  if (match != RecordMatcher::kNoRecord && match + 1 == block.count) {
+    atMatch_ = true;
+    return std::nullopt;
+  }
+  const std::size_t begin = match == RecordMatcher::kNoRecord ? 0 : match + 1;
+  currentRecord_ = block.first + static_cast<RecordNumber>(begin) - 1;
+  return RecordRun{block.bytes + begin * kRecordLength, block.count - begin,
+                   block.first + static_cast<RecordNumber>(begin)};
 }
 
 bool SearchMode::stopAtMatch(OpenLog& log) {
+  log.fetch(currentRecord_);
   console_.printRecordNumber(currentRecord_);
   console_.setColor(color::kYellow, color::kBlue);
   console_.printLine(log.recordText());

@@ -10,7 +10,7 @@
 #include "app/Session.h"
 #include "console/Console.h"
 #include "console/KeyValue.h"
-#include "console/RecordLine.h"
+#include "console/RecordListing.h"
 
 namespace qm {
 
@@ -28,10 +28,10 @@ private:
   // Lists from the current record down; true when the operator leaves at a stop, false at the
   // end of the records.
   bool listUntilLeft(OpenLog& log);
-  // While the listing goes on without a stop: the record line of the current record, the
-  // position moving past it. Nothing at a match (the position stays on it) or at the end of
-  // the records.
-  std::optional<RecordLine> nextLineBeforeStop(OpenLog& log, const RecordMatcher& matcher);
+  // While the listing goes on without a stop: the records from the current one down to the
+  // next match or the start of the block read, the position moving past them. Nothing at a
+  // match (the position stays on it, atMatch_ set) or at the end of the records.
+  std::optional<RecordRun> nextRunBeforeStop(OpenLog& log, const RecordMatcher& matcher);
   // Shows the current record, a match, and waits; true when the operator asks to leave.
   bool stopAtMatch(OpenLog& log);
 
@@ -39,6 +39,7 @@ private:
   const Session& session_;
   std::string searchText_;
   RecordNumber currentRecord_ = 0;
+  bool atMatch_ = false;
   KeyValue key_;
 };
 

@@ -8,10 +8,6 @@
 namespace qm {
 namespace {
 
-// Lines held between two draws of the held lines: a few thousand keep the screen moving many
-// times a second at a small fraction of drawing every line.
-constexpr std::size_t kHeldLinesDrawnEvery = 4096;
-
 [[noreturn]] void illegalFunctionCall(std::uint32_t site) {
   throw ProgramFailure(message::kIllegalFunctionCall, site);
 }
@@ -65,23 +61,6 @@ void Console::printRecordNumber(std::int64_t number) {
 void Console::printRecordLine(const RecordLine& line) {
   qm::printRecordLine(screen_, line);
   afterOutput();
-}
-
-void Console::listRecordLine(const RecordLine& line) {
-  if (HeldRecordLines::canHold(screen_, line.text)) {
-    heldLines_.hold(line);
-    // Drawn now and then all the same, so that the screen keeps moving.
-    if (++linesHeldSinceDraw_ == kHeldLinesDrawnEvery) drawHeldLines();
-    return;
-  }
-  drawHeldLines();
-  printRecordLine(line);
-}
-
-void Console::drawHeldLines() {
-  linesHeldSinceDraw_ = 0;
-  while (const std::optional<RecordLine> line = heldLines_.takeOldest())
-    printRecordLine(*line);
 }
 
 std::string Console::repeatChar(int count, int code) {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "console/FramePacer.h"
-#include "console/HeldRecordLines.h"
 #include "console/KeyValue.h"
 #include "console/RecordLine.h"
+#include "console/RecordListing.h"
 #include "console/Screen.h"
 #include "console/Terminal.h"
 
@@ -36,13 +36,13 @@ public:
   // The record line (see RecordLine.h), and its first half.
   void printRecordNumber(std::int64_t number);
   void printRecordLine(const RecordLine& line);
-  // Prints the record lines of a listing, as `nextLine` gives them, until it gives none. The
-  // screen is left as printing each of them would leave it, but lines that would only scroll
-  // off the window unseen are never drawn. Whichever way the call ends (`nextLine` failing
-  // included), every line given before is on the screen. A line's text need last only until
-  // the next call of `nextLine`.
-  template <typename NextLine>
-  void printRecordLines(NextLine nextLine);
+  // Lists the records of the runs `nextRun` gives (std::optional<RecordRun>), each run newest
+  // record first, until it gives none. Whenever the terminal is brought up to date, and whichever
+  // way the call ends (`nextRun` failing included), the screen is exactly what printing the
+  // record line of every record listed would have left (see RecordListing). A run's bytes need
+  // last only until the next call of `nextRun`.
+  template <typename NextRun>
+  void listRecords(NextRun nextRun);
   static std::string repeatChar(int count, int code);
   static std::string chr(int code);
 
@@ -63,30 +63,31 @@ public:
   const Screen& screen() const { return screen_; }
 
 private:
-  // Holds the line back where it may be; else draws what is held, then the line.
-  void listRecordLine(const RecordLine& line);
-  void drawHeldLines();
   void afterOutput();
 
   Terminal& terminal_;
   Screen screen_;
-  HeldRecordLines heldLines_;  // none held but inside printRecordLines
-  std::size_t linesHeldSinceDraw_ = 0;
+  RecordListing listing_;  // holds no line but inside listRecords
   FramePacer pacer_;
 };
 
-template <typename NextLine>
-void Console::printRecordLines(NextLine nextLine) {
+template <typename NextRun>
+void Console::listRecords(NextRun nextRun) {
   try {
-    while (const std::optional<RecordLine> line = nextLine())
-      listRecordLine(*line);
+    while (const std::optional<RecordRun> run = nextRun()) {
+      listing_.list(screen_, *run);
+      if (pacer_.frameDueAfterOutput([this] { return terminal_.now(); })) {
+        listing_.draw(screen_);
+        present();
+      }
+    }
   } catch (...) {
     // A failure (a bad sector, say) ends the program with its message at the cursor: below the
     // lines listed before it, as when every line is drawn.
-    drawHeldLines();
+    listing_.draw(screen_);
     throw;
   }
-  drawHeldLines();
+  listing_.draw(screen_);
 }
 
 }  // namespace qm

@@ -1,27 +1,33 @@
 #include "console/HeldRecordLines.h"
 
-#include "console/Printer.h"
+#include <cstring>
 
 namespace qm {
 
-bool HeldRecordLines::canHold(const Screen& screen, std::string_view text) {
-  return screen.row() == kWindowRows && screen.column() == 1 && printsOnlyGlyphs(text);
-}
-
-void HeldRecordLines::hold(const RecordLine& line) {
+void HeldRecordLines::hold(const RecordLine& line, std::uint64_t bells, Screen& screen) {
   // When a screenful is held, the oldest would scroll away unseen: its slot takes the line.
+  if (count_ == kScreenful) {
+    screen.ringBells(oldest().bells);
+    --count_;
+  }
   Line& slot = lines_[next_];
   slot.number = line.number;
-  slot.text.assign(line.text);
+  slot.bells = bells;
+  std::memcpy(slot.text.data(), line.text.data(), kListedRecordLength);
   next_ = next_ + 1 == kScreenful ? 0 : next_ + 1;
-  if (count_ < kScreenful) ++count_;
+  ++count_;
+}
+
+void HeldRecordLines::forget(Screen& screen) {
+  for (; count_ > 0; --count_)
+    screen.ringBells(oldest().bells);
 }
 
 std::optional<RecordLine> HeldRecordLines::takeOldest() {
   if (count_ == 0) return std::nullopt;
-  const Line& oldest = lines_[(next_ + kScreenful - count_) % kScreenful];
+  const Line& line = oldest();
   --count_;
-  return RecordLine{oldest.number, oldest.text};
+  return RecordLine{line.number, {line.text.data(), line.text.size()}};
 }
 
 }  // namespace qm

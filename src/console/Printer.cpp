@@ -1,6 +1,5 @@
 #include "console/Printer.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -185,16 +184,6 @@ void printText(Screen& screen, std::string_view text) {
       ++position;
     }
   }
-}
-
-bool printsOnlyGlyphs(std::string_view text) {
-  // Only bytes below 32 can act, and most texts hold none: their smallest byte tells at once.
-  std::uint8_t smallest = 0xFF;
-  for (const char byte : text)
-    smallest = std::min(smallest, static_cast<std::uint8_t>(byte));
-  if (smallest >= 32) return true;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  return endOfGlyphRun(bytes, 0, text.size()) == text.size();
 }
 
 void printTextLine(Screen& screen, std::string_view text) {

@@ -14,10 +14,6 @@ namespace qm {
 // control bytes 7, 9, 10, 11, 12, 13 and 28-31 act, all other bytes show their glyph.
 void printText(Screen& screen, std::string_view text);
 
-// Whether printing `text` only writes glyphs at the cursor: none of its bytes acts on the
-// screen (rings, tabs, starts a line, moves the cursor or clears).
-bool printsOnlyGlyphs(std::string_view text);
-
 // Prints `text`, then starts a new line.
 void printTextLine(Screen& screen, std::string_view text);
 

@@ -58,6 +58,7 @@ public:
   // Bells rung so far; a renderer sounds the terminal bell when the count moves on.
   std::uint64_t bellCount() const { return bellCount_; }
   void ringBell() { ++bellCount_; }
+  void ringBells(std::uint64_t count) { bellCount_ += count; }
 
 private:
   // Splits `count` cells into runs that end by column 80 and hands each to

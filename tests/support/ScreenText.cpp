@@ -33,4 +33,32 @@ int runAttribute(const Screen& screen, int row, int column, int length) {
   return first;
 }
 
+std::string screenDifference(const Screen& want, const Screen& got) {
+  const auto differs = [](const char* what, auto wanted, auto found) {
+    return std::string(what) + ": expected " + std::to_string(wanted) + ", found " +
+           std::to_string(found);
+  };
+  if (want.row() != got.row()) return differs("cursor row", want.row(), got.row());
+  if (want.column() != got.column()) return differs("cursor column", want.column(), got.column());
+  if (want.attribute() != got.attribute()) {
+    return differs("attribute", int{want.attribute()}, int{got.attribute()});
+  }
+  if (want.bellCount() != got.bellCount()) {
+    return differs("bells", want.bellCount(), got.bellCount());
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell wanted = want.cell(row, column);
+      const Cell found = got.cell(row, column);
+      if (wanted == found) continue;
+      return "row " + std::to_string(row) + " column " + std::to_string(column) +
+             ": expected byte " + std::to_string(int{wanted.character}) + " attribute " +
+             std::to_string(int{wanted.attribute}) + ", found byte " +
+             std::to_string(int{found.character}) + " attribute " +
+             std::to_string(int{found.attribute});
+    }
+  }
+  return {};
+}
+
 }  // namespace qm::test

@@ -16,5 +16,8 @@ std::string trimmedRow(const Screen& screen, int row);
 std::vector<std::string> trimmedRows(const Screen& screen);
 // The attribute byte of every cell in the run, or -1 if they differ.
 int runAttribute(const Screen& screen, int row, int column, int length);
+// Where `got` first differs from `want` (cursor, attribute, bells, then the cells row by row),
+// said in words; empty when the two are the same.
+std::string screenDifference(const Screen& want, const Screen& got);
 
 }  // namespace qm::test

@@ -316,20 +316,26 @@ TEST(FindMode, NoFormOfAByteIsAControlCharacter) {
 }
 
 TEST(FindMode, FailuresEndWithStatusTwoAfterWhatWasFound) {
+  // Three blocks, the first of them short.
+  constexpr RecordNumber kBlock = CallersFile::kBlockRecords;
+  constexpr RecordNumber kRecords = 3 * kBlock - 72;
+  constexpr RecordNumber kLastBlockFirst = kRecords - kBlock + 1;
   std::string log;
-  for (int n = 1; n <= 3000; ++n)
+  for (RecordNumber n = 1; n <= kRecords; ++n)
     log += record(n % 2 ? "ANN" : "     Uploaded   X.ZIP");
   {
     test::FakeFileSystem files;
-    // Record 1000, in the second block from the end.
-    files.badBytes(kRecordLength * 999, kRecordLength * 1000);
+    // A record in the second block from the end.
+    const auto bad = static_cast<std::uint64_t>(kLastBlockFirst - kBlock / 2) * kRecordLength;
+    files.badBytes(bad, bad + kRecordLength);
     const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
     EXPECT_EQ(run.outcome.exitStatus, FindOutcome::kTrouble);
     EXPECT_EQ(run.outcome.error, "CALLERS: Input/output error");
-    // The matches of the last block, records 1977 to 3000, came out before the failure.
+    // The matches of the last block (its even records, each after its odd logon record) came
+    // out before the failure.
     const auto pairs = pairsOf(run.output);
-    ASSERT_EQ(pairs.size(), (3000u - 1978u) / 2 + 1);
-    EXPECT_EQ(pairs.back(), std::make_pair(1978L, 1977L));
+    ASSERT_EQ(pairs.size(), static_cast<std::size_t>(kBlock / 2));
+    EXPECT_EQ(pairs.back(), std::make_pair(kLastBlockFirst + 1, kLastBlockFirst));
   }
   {
     test::FakeFileSystem files;

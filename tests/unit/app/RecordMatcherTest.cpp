@@ -32,8 +32,9 @@ TEST(RecordMatcher, AgreesWithAPlainSubstringSearch) {
   }
 }
 
-// The scan of a run of records finds what asking each record in turn finds: no match across two
-// records, none past a partial last record, the case folded or not.
+// The scan of a run of records finds what asking each record in turn finds, on every path the
+// processor offers: no match across two records, none past a partial last record, the case
+// folded or not, the text of any length at any place.
 TEST(RecordMatcher, ScanOfARunOfRecordsAgreesWithEachRecord) {
   std::mt19937 random(11);
   std::uniform_int_distribution<int> letter(0, 5);
@@ -44,18 +45,25 @@ TEST(RecordMatcher, ScanOfARunOfRecordsAgreesWithEachRecord) {
     for (char& c : records)
       c = letters[letter(random)];
     std::string searchText;
-    for (std::size_t i = 0, length = 1 + static_cast<std::size_t>(trial % 6); i < length; ++i) {
+    for (std::size_t i = 0, length = 1 + static_cast<std::size_t>(trial % 3 == 0 ? trial % 64 : trial % 6); i < length;
+         ++i) {
       searchText += letters[letter(random)];
     }
+    if (trial % 3 == 0) records.replace(random() % size, searchText.size(), searchText);
+    records.resize(size);
     for (const auto letterCase : {RecordMatcher::Case::exact, RecordMatcher::Case::ignored}) {
-      const RecordMatcher matcher(searchText, letterCase);
-      for (std::size_t from = 0; from * 64 < size + 64; ++from) {
-        std::size_t expected = RecordMatcher::kNoRecord;
-        for (std::size_t r = from; r * 64 < size && expected == RecordMatcher::kNoRecord; ++r) {
-          if (matcher.matches(std::string_view(records).substr(r * 64, 64))) expected = r;
+      const RecordMatcher reference(searchText, letterCase, simd::Level::portable);
+      for (const simd::Level level : simd::availableLevels()) {
+        SCOPED_TRACE(simd::nameOf(level));
+        const RecordMatcher matcher(searchText, letterCase, level);
+        for (std::size_t end = 0; end * 64 < size + 128; ++end) {
+          std::size_t expected = RecordMatcher::kNoRecord;
+          for (std::size_t r = 0; r < end && r * 64 < size; ++r) {
+            if (reference.matches(std::string_view(records).substr(r * 64, 64))) expected = r;
+          }
+          ASSERT_EQ(matcher.lastMatchingRecord(records, end), expected)
+              << records << " / " << searchText << " before " << end;
         }
-        ASSERT_EQ(matcher.nextMatchingRecord(records, from), expected)
-            << records << " / " << searchText << " from " << from;
       }
     }
   }

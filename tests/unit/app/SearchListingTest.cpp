@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 #include "AppHarness.h"
+#include "ShapedLogs.h"
 #include "app/FailurePath.h"
 #include "app/FileErrors.h"
 #include "app/RecordMatcher.h"
@@ -180,25 +182,11 @@ std::vector<Screen> referenceListing(const std::string& log, const std::string& 
   return stops;
 }
 
-// Fails the test at the first cell that differs; false then.
+// Fails the test at the first difference; false then.
 bool expectSameScreen(const Screen& want, const Screen& got) {
-  EXPECT_EQ(want.row(), got.row());
-  EXPECT_EQ(want.column(), got.column());
-  EXPECT_EQ(want.attribute(), got.attribute());
-  EXPECT_EQ(want.bellCount(), got.bellCount());
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      if (want.cell(row, column) != got.cell(row, column)) {
-        ADD_FAILURE() << "row " << row << " column " << column << ": expected byte "
-                      << int{want.cell(row, column).character} << " attribute "
-                      << int{want.cell(row, column).attribute} << ", found byte "
-                      << int{got.cell(row, column).character} << " attribute "
-                      << int{got.cell(row, column).attribute};
-        return false;
-      }
-    }
-  }
-  return true;
+  const std::string difference = screenDifference(want, got);
+  EXPECT_EQ(difference, "");
+  return difference.empty();
 }
 
 // Searches `log` for "HIT", going on at every stop, and compares each screen the operator sees
@@ -258,6 +246,30 @@ TEST(SearchListing, LinesAfterACursorMoveLeaveNoStaleText) {
   }
 }
 
+// Logs of the shapes a host or a disk may leave, each over several blocks, with matches to stop
+// at and a partial last record.
+TEST(SearchListing, LogsOfEveryShapeListAsPrintingEveryLine) {
+  struct LogCase {
+    const char* name;
+    // text, crlf, nul, formFeed, randomBytes, fewActing, wide, offBottomRow
+    std::array<int, kRecordShapes> weights;
+    std::size_t longestRun;
+  };
+  const LogCase cases[] = {
+      {"CR LF", {0, 1, 0, 0, 0, 0, 0, 0}, 300},
+      {"NUL", {0, 0, 1, 0, 0, 0, 0, 0}, 300},
+      {"form feed and bell", {0, 0, 0, 1, 0, 0, 0, 0}, 300},
+      {"random bytes", {0, 0, 0, 0, 1, 0, 0, 0}, 300},
+      {"runs of every shape", {4, 2, 2, 1, 1, 1, 2, 1}, 100},
+  };
+  std::mt19937 random(64);
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectListingAsPrintingEveryLine(shapedLog(random, 9000, c.weights, c.longestRun, 700) +
+                                     "TAIL");
+  }
+}
+
 TEST(SearchListing, FuzzedLogsListAsPrintingEveryLine) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -297,9 +309,9 @@ TEST(SearchListing, ReadFailureShowsBelowTheRecordsListedBeforeIt) {
   }
 }
 
-// A terminal that goes away in the middle of the first draw of held lines (every 4096 records,
-// here records 905 to 882, which push record 4990 off the top row): time passes with every
-// output, so the console presents every few outputs, and from then on every present fails.
+// A terminal that goes away once the listing has moved past the first screenful: time passes
+// with every clock reading, so the console presents the listing's progress as it goes, and from
+// then on every present fails.
 class TerminalLostInTheListing : public ScriptedTerminal {
 public:
   Clock::time_point now() override {
@@ -318,9 +330,9 @@ public:
   int losses = 0;
 };
 
-// The console draws what it holds on its way out of a loss as well; drawing then meets the loss
-// again, which goes on up to the caller from the handler, never through std::terminate.
-TEST(SearchListing, TerminalLostWhileHeldLinesArePrintedLeavesTheListing) {
+// The loss goes up to the caller through the listing (never through std::terminate), the log
+// closed on the way; what the listing holds is drawn on the way out, but not shown again.
+TEST(SearchListing, TerminalLostWhileTheListingIsShownLeavesTheListing) {
   FakeFileSystem files;
   files.callers().bytes = callerLog(5000);
   TerminalLostInTheListing terminal;
@@ -329,7 +341,7 @@ TEST(SearchListing, TerminalLostWhileHeldLinesArePrintedLeavesTheListing) {
   terminal.type(KeyValue(1, key::kEnter));
   Console console(terminal);
   EXPECT_THROW(runProgram(Session{.console = console, .fileSystem = files}), TerminalLost);
-  EXPECT_EQ(terminal.losses, 2) << "in the draw of held lines, then in the draw on the way out";
+  EXPECT_EQ(terminal.losses, 1);
   EXPECT_EQ(files.openHandles(), 0u) << "the log is closed on the way out";
 }
 

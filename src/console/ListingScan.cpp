@@ -1,0 +1,275 @@
+#include "console/ListingScan.h"
+
+#include <cstring>
+
+#if QUARRYMARK_USE_SSE2
+#include <immintrin.h>
+#endif
+
+namespace qm {
+namespace {
+
+constexpr char kBell = 7;
+constexpr char kHome = 11;
+constexpr char kFormFeed = 12;
+constexpr char kCursorLeft = 29;
+constexpr char kCursorUp = 30;
+
+const char* recordAt(const char* records, std::size_t index) {
+  return records + index * kListedRecordLength;
+}
+
+// ---- portable: eight bytes at a time, then byte by byte where a byte below 32 is ----
+
+bool anyByteBelow32(const char* record) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  std::uint64_t below = 0;
+  for (std::size_t at = 0; at < kListedRecordLength; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, record + at, sizeof word);
+    below |= (word - 32 * kEachByte) & ~word & (0x80 * kEachByte);
+  }
+  return below != 0;
+}
+
+bool leavesBottomRow(char byte) {
+  return byte == kHome || byte == kFormFeed || byte == kCursorLeft || byte == kCursorUp;
+}
+
+std::uint64_t countOf(const char* record, char wanted) {
+  std::uint64_t count = 0;
+  for (std::size_t at = 0; at < kListedRecordLength; ++at)
+    count += record[at] == wanted ? 1 : 0;
+  return count;
+}
+
+bool holds(const char* record, char wanted) {
+  return std::memchr(record, wanted, kListedRecordLength) != nullptr;
+}
+
+BottomRowStretch portableStretch(const char* records, std::size_t end) {
+  BottomRowStretch stretch{end, 0};
+  for (; stretch.begin > 0; --stretch.begin) {
+    const char* record = recordAt(records, stretch.begin - 1);
+    if (!anyByteBelow32(record)) continue;
+    bool leaves = false;
+    for (std::size_t at = 0; at < kListedRecordLength; ++at)
+      leaves = leaves || leavesBottomRow(record[at]);
+    if (leaves) break;
+    stretch.bells += countOf(record, kBell);
+  }
+  return stretch;
+}
+
+std::size_t portableFirstClearing(const char* records, std::size_t end) {
+  for (std::size_t index = 0; index < end; ++index) {
+    const char* record = recordAt(records, index);
+    if (anyByteBelow32(record) && holds(record, kFormFeed)) return index;
+  }
+  return end;
+}
+
+std::uint64_t portableBells(const char* records, std::size_t begin, std::size_t end) {
+  std::uint64_t bells = 0;
+  for (std::size_t index = begin; index < end; ++index) {
+    const char* record = recordAt(records, index);
+    if (anyByteBelow32(record)) bells += countOf(record, kBell);
+  }
+  return bells;
+}
+
+#if QUARRYMARK_USE_SSE2
+// ---- SSE2: a record is four vectors of sixteen bytes ----
+
+struct Sse2Record {
+  __m128i part[4];
+
+  explicit Sse2Record(const char* record) {
+    for (int i = 0; i < 4; ++i)
+      part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record) + i);
+  }
+
+  bool anyByteBelow32() const {
+    const __m128i smallest =
+        _mm_min_epu8(_mm_min_epu8(part[0], part[1]), _mm_min_epu8(part[2], part[3]));
+    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(smallest, _mm_set1_epi8(31)), smallest);
+    return _mm_movemask_epi8(below) != 0;
+  }
+
+  // Bit i of the result for each byte i of the record equal to `byte`.
+  std::uint64_t bytesEqualTo(char byte) const {
+    const __m128i wanted = _mm_set1_epi8(byte);
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto mask = static_cast<std::uint64_t>(
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(part[i], wanted))));
+      bits |= mask << (16 * i);
+    }
+    return bits;
+  }
+
+  bool leavesBottomRow() const {
+    __m128i leaving = _mm_setzero_si128();
+    for (const __m128i bytes : part) {
+      const __m128i fromHome = _mm_sub_epi8(bytes, _mm_set1_epi8(kHome));
+      const __m128i fromLeft = _mm_sub_epi8(bytes, _mm_set1_epi8(kCursorLeft));
+      const __m128i one = _mm_set1_epi8(1);
+      leaving = _mm_or_si128(leaving, _mm_cmpeq_epi8(_mm_min_epu8(fromHome, one), fromHome));
+      leaving = _mm_or_si128(leaving, _mm_cmpeq_epi8(_mm_min_epu8(fromLeft, one), fromLeft));
+    }
+    return _mm_movemask_epi8(leaving) != 0;
+  }
+};
+
+BottomRowStretch sse2Stretch(const char* records, std::size_t end) {
+  BottomRowStretch stretch{end, 0};
+  for (; stretch.begin > 0; --stretch.begin) {
+    const Sse2Record record(recordAt(records, stretch.begin - 1));
+    if (!record.anyByteBelow32()) continue;
+    if (record.leavesBottomRow()) break;
+    stretch.bells += static_cast<std::uint64_t>(__builtin_popcountll(record.bytesEqualTo(kBell)));
+  }
+  return stretch;
+}
+
+std::size_t sse2FirstClearing(const char* records, std::size_t end) {
+  for (std::size_t index = 0; index < end; ++index) {
+    const Sse2Record record(recordAt(records, index));
+    if (record.anyByteBelow32() && record.bytesEqualTo(kFormFeed) != 0) return index;
+  }
+  return end;
+}
+
+std::uint64_t sse2Bells(const char* records, std::size_t begin, std::size_t end) {
+  std::uint64_t bells = 0;
+  for (std::size_t index = begin; index < end; ++index) {
+    const Sse2Record record(recordAt(records, index));
+    if (record.anyByteBelow32()) {
+      bells += static_cast<std::uint64_t>(__builtin_popcountll(record.bytesEqualTo(kBell)));
+    }
+  }
+  return bells;
+}
+#endif
+
+#if QUARRYMARK_USE_AVX2
+// ---- AVX2: a record is two vectors of 32 bytes ----
+
+struct Avx2Record {
+  __m256i low;
+  __m256i high;
+
+  QUARRYMARK_AVX2_FUNCTION explicit Avx2Record(const char* record)
+      : low(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(record))),
+        high(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(record) + 1)) {}
+
+  QUARRYMARK_AVX2_FUNCTION bool anyByteBelow32() const {
+    const __m256i smallest = _mm256_min_epu8(low, high);
+    const __m256i below =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(smallest, _mm256_set1_epi8(31)), smallest);
+    return !_mm256_testz_si256(below, below);
+  }
+
+  QUARRYMARK_AVX2_FUNCTION std::uint64_t bytesEqualTo(char byte) const {
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    const auto lowBits = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+    const auto highBits = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+    return lowBits | static_cast<std::uint64_t>(highBits) << 32;
+  }
+
+  QUARRYMARK_AVX2_FUNCTION static __m256i leaving(__m256i bytes) {
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i fromHome = _mm256_sub_epi8(bytes, _mm256_set1_epi8(kHome));
+    const __m256i fromLeft = _mm256_sub_epi8(bytes, _mm256_set1_epi8(kCursorLeft));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(fromHome, one), fromHome),
+                           _mm256_cmpeq_epi8(_mm256_min_epu8(fromLeft, one), fromLeft));
+  }
+
+  QUARRYMARK_AVX2_FUNCTION bool leavesBottomRow() const {
+    const __m256i any = _mm256_or_si256(leaving(low), leaving(high));
+    return !_mm256_testz_si256(any, any);
+  }
+};
+
+QUARRYMARK_AVX2_FUNCTION BottomRowStretch avx2Stretch(const char* records, std::size_t end) {
+  BottomRowStretch stretch{end, 0};
+  for (; stretch.begin > 0; --stretch.begin) {
+    const Avx2Record record(recordAt(records, stretch.begin - 1));
+    if (!record.anyByteBelow32()) continue;
+    if (record.leavesBottomRow()) break;
+    stretch.bells += static_cast<std::uint64_t>(__builtin_popcountll(record.bytesEqualTo(kBell)));
+  }
+  return stretch;
+}
+
+QUARRYMARK_AVX2_FUNCTION std::size_t avx2FirstClearing(const char* records, std::size_t end) {
+  for (std::size_t index = 0; index < end; ++index) {
+    const Avx2Record record(recordAt(records, index));
+    if (record.anyByteBelow32() && record.bytesEqualTo(kFormFeed) != 0) return index;
+  }
+  return end;
+}
+
+QUARRYMARK_AVX2_FUNCTION std::uint64_t avx2Bells(const char* records, std::size_t begin,
+                                                 std::size_t end) {
+  std::uint64_t bells = 0;
+  for (std::size_t index = begin; index < end; ++index) {
+    const Avx2Record record(recordAt(records, index));
+    if (record.anyByteBelow32()) {
+      bells += static_cast<std::uint64_t>(__builtin_popcountll(record.bytesEqualTo(kBell)));
+    }
+  }
+  return bells;
+}
+#endif
+
+}  // namespace
+
+BottomRowStretch stretchOnBottomRow(const char* records, std::size_t end, simd::Level level) {
+  switch (level) {
+#if QUARRYMARK_USE_AVX2
+    case simd::Level::avx2:
+      return avx2Stretch(records, end);
+#endif
+#if QUARRYMARK_USE_SSE2
+    case simd::Level::sse2:
+      return sse2Stretch(records, end);
+#endif
+    default:
+      return portableStretch(records, end);
+  }
+}
+
+std::size_t firstClearingRecord(const char* records, std::size_t end, simd::Level level) {
+  switch (level) {
+#if QUARRYMARK_USE_AVX2
+    case simd::Level::avx2:
+      return avx2FirstClearing(records, end);
+#endif
+#if QUARRYMARK_USE_SSE2
+    case simd::Level::sse2:
+      return sse2FirstClearing(records, end);
+#endif
+    default:
+      return portableFirstClearing(records, end);
+  }
+}
+
+std::uint64_t bellsIn(const char* records, std::size_t begin, std::size_t end, simd::Level level) {
+  switch (level) {
+#if QUARRYMARK_USE_AVX2
+    case simd::Level::avx2:
+      return avx2Bells(records, begin, end);
+#endif
+#if QUARRYMARK_USE_SSE2
+    case simd::Level::sse2:
+      return sse2Bells(records, begin, end);
+#endif
+    default:
+      return portableBells(records, begin, end);
+  }
+}
+
+}  // namespace qm

@@ -50,10 +50,18 @@ std::string jsonForm(const CodePage& codePage, std::uint8_t byte) {
   return utf8Of(codePage.toUnicode(byte));
 }
 
-void appendText(std::string& out, std::string_view bytes,
-                const std::array<std::string, 256>& form) {
-  for (const char byte : reportedText(bytes))
-    out += form[static_cast<std::uint8_t>(byte)];
+void appendText(std::string& out, std::string_view bytes, const std::array<std::string, 256>& form,
+                const std::array<bool, 256>& asItself) {
+  const std::string_view text = reportedText(bytes);
+  std::size_t copied = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    if (asItself[byte]) continue;
+    out.append(text.substr(copied, at - copied));
+    out += form[byte];
+    copied = at + 1;
+  }
+  out.append(text.substr(copied));
 }
 
 void appendNumber(std::string& out, RecordNumber number, int width) {
@@ -67,7 +75,7 @@ void appendJsonRecord(std::string& out, const ReportedRecord& record, const Byte
   out += "{\"record\":";
   out += std::to_string(record.number);
   out += R"(,"text":")";
-  appendText(out, record.bytes, forms.json);
+  appendText(out, record.bytes, forms.json, forms.jsonAsItself);
   out += "\"";
 }
 
@@ -78,6 +86,9 @@ ByteForms makeByteForms(const CodePage& codePage, bool utf8) {
   for (std::size_t byte = 0; byte < 256; ++byte) {
     forms.people[byte] = peopleForm(codePage, utf8, static_cast<std::uint8_t>(byte));
     forms.json[byte] = jsonForm(codePage, static_cast<std::uint8_t>(byte));
+    const std::string itself(1, static_cast<char>(byte));
+    forms.peopleAsItself[byte] = forms.people[byte] == itself;
+    forms.jsonAsItself[byte] = forms.json[byte] == itself;
   }
   return forms;
 }
@@ -93,12 +104,12 @@ void appendPeopleLines(std::string& out, const ReportedRecord& match,
   out += "match ";
   appendNumber(out, match.number, numberWidth);
   out += ' ';
-  appendText(out, match.bytes, forms.people);
+  appendText(out, match.bytes, forms.people, forms.peopleAsItself);
   out += "\nlogon ";
   if (logon) {
     appendNumber(out, logon->number, numberWidth);
     out += ' ';
-    appendText(out, logon->bytes, forms.people);
+    appendText(out, logon->bytes, forms.people, forms.peopleAsItself);
   } else {
     out.append(static_cast<std::size_t>(numberWidth - 1), ' ');
     out += "- (none)";

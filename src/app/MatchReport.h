@@ -27,6 +27,9 @@ struct ByteForms {
   // Inside a JSON string: bytes 32-126 as themselves (the quote and the backslash escaped),
   // 0-31 and 127 as \u escapes of their value, 128-255 as their code page character in UTF-8.
   std::array<std::string, 256> json;
+  // Whether a byte's form is the byte itself, so that runs of such bytes are copied at once.
+  std::array<bool, 256> peopleAsItself{};
+  std::array<bool, 256> jsonAsItself{};
 };
 
 ByteForms makeByteForms(const CodePage& codePage, bool utf8);

@@ -67,6 +67,7 @@ std::uint64_t startsIn(std::size_t length, std::size_t textLength) {
   return starts >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << starts) - 1;
 }
 
+#if QUARRYMARK_USE_SSE2
 // Whether one of the starts, bits of `candidates`, begins the text.
 bool anyStartHolds(const char* record, std::uint64_t candidates, const Pattern& pattern) {
   for (; candidates != 0; candidates &= candidates - 1) {
@@ -74,6 +75,7 @@ bool anyStartHolds(const char* record, std::uint64_t candidates, const Pattern& 
   }
   return false;
 }
+#endif
 
 bool portableRecordHolds(const char* record, std::uint64_t starts, const Pattern& pattern) {
   for (; starts != 0; starts &= starts - 1) {

@@ -167,15 +167,15 @@ struct Avx2Record {
     const __m256i smallest = _mm256_min_epu8(low, high);
     const __m256i below =
         _mm256_cmpeq_epi8(_mm256_min_epu8(smallest, _mm256_set1_epi8(31)), smallest);
-    return !_mm256_testz_si256(below, below);
+    return _mm256_movemask_epi8(below) != 0;
   }
 
   QUARRYMARK_AVX2_FUNCTION std::uint64_t bytesEqualTo(char byte) const {
     const __m256i wanted = _mm256_set1_epi8(byte);
-    const auto lowBits = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
-    const auto highBits = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+    const auto lowBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+    const auto highBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
     return lowBits | static_cast<std::uint64_t>(highBits) << 32;
   }
 
@@ -188,8 +188,7 @@ struct Avx2Record {
   }
 
   QUARRYMARK_AVX2_FUNCTION bool leavesBottomRow() const {
-    const __m256i any = _mm256_or_si256(leaving(low), leaving(high));
-    return !_mm256_testz_si256(any, any);
+    return _mm256_movemask_epi8(_mm256_or_si256(leaving(low), leaving(high))) != 0;
   }
 };
 

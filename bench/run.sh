@@ -2,9 +2,11 @@
 # The performance benchmark: quarrymark side by side with the tools an operator would use instead,
 # on the same generated logs, in one run, reported as ratios against the targets.
 #
-#   bench/run.sh [--quick] [--build-dir DIR] [--no-build] [--out FILE] [--strict]
+#   bench/run.sh [--quick] [--huge[=DIR]] [--build-dir DIR] [--no-build] [--out FILE] [--strict]
 #
 #   --quick       a smoke run: 10 thousand and 100 thousand records, few runs, short waits
+#   --huge        also the search on 100 million records (a 6.4 GB log, generated once into DIR,
+#                 default /tmp/quarrymark-bench-huge, and kept there for the next run)
 #   --build-dir   the CMake build directory to use (default: build); configured when missing
 #   --no-build    use the binaries already built there
 #   --out FILE    where the Markdown report goes (default: DIR/bench/results.md)
@@ -18,6 +20,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 quick=0
+huge=0
+huge_dir=/tmp/quarrymark-bench-huge
 build=1
 strict=0
 build_dir=$root/build
@@ -29,7 +33,9 @@ while (($#)); do
     --strict) strict=1 ;;
     --build-dir) build_dir=$(realpath -m "$2"); shift ;;
     --out) out=$(realpath -m "$2"); shift ;;
-    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --huge) huge=1 ;;
+    --huge=*) huge=1; huge_dir=$(realpath -m "${1#--huge=}") ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -80,10 +86,12 @@ else
   browse_keys=1000
   bench_min_time=0.5
 fi
-declare -A records=([10k]=10000 [100k]=100000 [1m]=1000000 [10m]=10000000)
+declare -A records=([10k]=10000 [100k]=100000 [1m]=1000000 [10m]=10000000 [100m]=100000000)
 small=${sizes[0]}
 large=${sizes[-1]}
 runs_for() { [[ $1 == 10m ]] && echo "$runs_large" || echo "$runs_small"; }
+# The other shapes of log the search is run on, at the largest size (make_callers --shape).
+shapes=(crlf nul formfeed random)
 
 needle=NOSUCHFILE.ZIP  # appears in no record
 hit_needle=QMNEEDLE.ZIP  # in every 100th record of the logs hits.log
@@ -130,7 +138,23 @@ for size in "${sizes[@]}"; do
   cat "$work/$size/CALLERS" "$work/$size/folded.txt" "$work/$size/hits.log" "$work/$size/hits.txt" \
     >/dev/null
 done
+for shape in "${shapes[@]}"; do
+  mkdir -p "$work/$shape"
+  "$make_callers" --records "${records[$large]}" --seed "$seed" --shape "$shape" \
+    --out "$work/$shape/CALLERS"
+done
 head -n 100 "$work/$small/folded.txt" >"$work/small.txt"
+if ((huge)); then
+  huge_log=$huge_dir/CALLERS
+  huge_bytes=$((records[100m] * 64))
+  if [[ ! -f $huge_log || $(stat -c %s "$huge_log") != "$huge_bytes" ]]; then
+    note "generating the 100-million-record log in $huge_dir (kept for the next --huge run)"
+    mkdir -p "$huge_dir"
+    "$make_callers" --records "${records[100m]}" --seed "$seed" --out "$huge_log"
+  fi
+  note "the 100-million-record log: $huge_log (remove $huge_dir when done)"
+  cat "$huge_log" >/dev/null
+fi
 mkdir -p "$work/empty"
 
 # ---- start and quit ---------------------------------------------------------------------------
@@ -175,6 +199,19 @@ for size in "${sizes[@]}"; do
   drive "tacgrep.$size" --runs "$runs" --cwd "$dir" -- sh -c "tac folded.txt | grep -F $needle"
   drive "tacprint.$size" --runs "$runs" --cwd "$dir" -- sh -c 'fold -w 64 CALLERS | tac'
 done
+
+# ---- the search on other shapes of log, and on the huge one -------------------------------------
+for shape in "${shapes[@]}"; do
+  note "search, ${records[$large]} records of shape $shape"
+  drive "search_$shape.$large" --runs "$(runs_for "$large")" --warmup 1 --cwd "$work/$shape" \
+    --send "1$needle\\rx3" -- "$quarrymark"
+  expect_clean_exit "search_$shape.$large"
+done
+if ((huge)); then
+  note "search, ${records[100m]} records"
+  drive search.100m --runs 3 --cwd "$huge_dir" --send "1$needle\\rx3" -- "$quarrymark"
+  expect_clean_exit search.100m
+fi
 
 # ---- --find and peers ------------------------------------------------------------------------
 for size in "${sizes[@]}"; do
@@ -334,17 +371,40 @@ target() {
 }
 
 search=$(get "search.$large.wall_median")
+cat_time=$(get "cat.$large.wall_median")
 grep_time=$(get "grep.$large.wall_median")
 tacgrep=$(get "tacgrep.$large.wall_median")
+target "Search to the end, no match, on the pty / \`cat CALLERS > /dev/null\` ($large)" \
+  "$(calc "$search" 3) s / $(calc "$cat_time" 3) s" "$(calc "$search / $cat_time" 2)" "<=" 2
 target "Search to the end, no match, on the pty / \`grep -c -F\` ($large)" \
-  "$(calc "$search" 3) s / $(calc "$grep_time" 3) s" "$(calc "$search / $grep_time" 2)" "<=" 3
+  "$(calc "$search" 3) s / $(calc "$grep_time" 3) s" "$(calc "$search / $grep_time" 2)" "<" 0.8
 target "Search on the pty / \`tac \| grep -F\` ($large)" \
   "$(calc "$search" 3) s / $(calc "$tacgrep" 3) s" "$(calc "$search / $tacgrep" 2)" "<" 1
+declare -A shape_what=([crlf]="every record ending in CR LF" [nul]="records of NUL bytes"
+  [formfeed]="a form feed and a bell in every record" [random]="records of random bytes")
+declare -A shape_limit=([crlf]=2 [nul]=2 [formfeed]=2 [random]=5)
+for shape in "${shapes[@]}"; do
+  shaped=$(get "search_$shape.$large.wall_median")
+  target "Search, ${shape_what[$shape]} / the plain log ($large)" \
+    "$(calc "$shaped" 3) s / $(calc "$search" 3) s" "$(calc "$shaped / $search" 2)" "<=" \
+    "${shape_limit[$shape]}"
+done
+if ((huge)); then
+  search_huge=$(get search.100m.wall_median)
+  target "Search, 100 million records / 10 million" \
+    "$(calc "$search_huge" 3) s / $(calc "$search" 3) s" "$(calc "$search_huge / $search" 2)" \
+    "<=" 11
+fi
 find_time=$(get "find.$large.wall_median")
+target "\`--find\`, no match / \`cat CALLERS > /dev/null\` ($large)" \
+  "$(calc "$find_time" 3) s / $(calc "$cat_time" 3) s" "$(calc "$find_time / $cat_time" 2)" "<=" 2
 target "\`--find\`, no match / \`grep -c -F\` ($large)" \
   "$(calc "$find_time" 3) s / $(calc "$grep_time" 3) s" "$(calc "$find_time / $grep_time" 2)" "<=" 1
 findhits_time=$(get "findhits.$large.wall_median")
 tacgrephits_time=$(get "tacgrephits.$large.wall_median")
+target "\`--find\`, 1 record in 100 matching, output to /dev/null / \`cat CALLERS > /dev/null\` ($large)" \
+  "$(calc "$findhits_time" 3) s / $(calc "$cat_time" 3) s" \
+  "$(calc "$findhits_time / $cat_time" 2)" "<=" 3
 target "\`--find\`, 1 record in 100 matching / \`tac \| grep -F\` the same, output to /dev/null ($large)" \
   "$(calc "$findhits_time" 3) s / $(calc "$tacgrephits_time" 3) s" \
   "$(calc "$findhits_time / $tacgrephits_time" 2)" "<=" 1
@@ -358,11 +418,13 @@ search_bytes=$(get "search.$large.bytes")
 target "Bytes written to the terminal by the search / log size ($large)" \
   "$search_bytes / $size_bytes" "$(calc "100 * $search_bytes / $size_bytes" 4)%" "<=" "1%"
 rss_small=$(get "search.$small.rss_kib")
-rss_large=$(get "search.$large.rss_kib")
-target "Peak RSS difference, $small and $large records" "$rss_small KiB and $rss_large KiB" \
-  "$(calc "($rss_large > $rss_small ? $rss_large - $rss_small : $rss_small - $rss_large)" 0) KiB" \
-  "<=" "1024 KiB"
-target "Peak RSS ($large)" "$rss_large KiB" "$rss_large KiB" "<" "8192 KiB"
+rss_top=$large
+((huge)) && rss_top=100m
+rss_top_kib=$(get "search.$rss_top.rss_kib")
+target "Peak RSS of the search, $small and $rss_top records" "$rss_small KiB and $rss_top_kib KiB" \
+  "$(calc "($rss_top_kib > $rss_small ? $rss_top_kib - $rss_small : $rss_small - $rss_top_kib)" 0) KiB" \
+  "<=" "256 KiB"
+target "Peak RSS of the search ($rss_top)" "$rss_top_kib KiB" "$rss_top_kib KiB" "<" "4096 KiB"
 idle_limit=$(calc "0.05 * $idle_seconds / 10" 3)
 for state in menu search browse; do
   used=$(get "idle.$state.idle1_cpu")
@@ -398,6 +460,11 @@ figure less_quit "\`less\` small file, quit (\`q\`)"
 for size in "${sizes[@]}"; do
   n=${records[$size]}
   figure "search.$size" "quarrymark search, no match, $n records"
+  if [[ $size == "$large" ]]; then
+    for shape in "${shapes[@]}"; do
+      figure "search_$shape.$size" "quarrymark search, no match, $n records, ${shape_what[$shape]}"
+    done
+  fi
   figure "cat.$size" "\`cat CALLERS > /dev/null\`, $n"
   figure "grep.$size" "\`grep -c -F\` absent needle on folded copy, $n"
   figure "tacgrep.$size" "\`tac COPY \| grep -F\`, $n"
@@ -407,6 +474,7 @@ for size in "${sizes[@]}"; do
   figure "tacgrephits.$size" "\`tac COPY \| grep -F\`, 1 in 100 matching, to /dev/null, $n"
   figure "browse.$size" "quarrymark browser, $browse_keys keys, $n"
 done
+((huge)) && figure search.100m "quarrymark search, no match, ${records[100m]} records"
 for size in "${tmux_sizes[@]}"; do
   n=${records[$size]}
   figure "tmux_search.$size" "tmux: search, Enter to final screen, $n"
@@ -418,13 +486,15 @@ done
 
 command_line=bench/run.sh
 ((quick)) && command_line="bench/run.sh --quick"
+((huge)) && command_line="$command_line --huge"
 cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 {
   echo "Command: \`$command_line\`  "
   echo "Date: $(date -u '+%Y-%m-%d %H:%M UTC')  "
   echo "Machine: $(nproc) cores (\`nproc\`), ${cpu_model:-unknown CPU}, $(uname -sr)  "
   echo "Load average (1, 5, 15 min): $load_at_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end  "
-  echo "Log: generated by \`make_callers --seed $seed\`; $large = $size_bytes bytes; needle \`$needle\` absent"
+  echo "Log: generated by \`make_callers --seed $seed\`; $large = $size_bytes bytes; needle \`$needle\` absent;"
+  echo "the other shapes by \`make_callers --shape crlf|nul|formfeed|random\` at $large"
   echo
   echo "| Target | Measured | Ratio | Limit | |"
   echo "|---|---|---|---|---|"

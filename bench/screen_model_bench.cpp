@@ -1,7 +1,8 @@
 // Record lines printed per second through the screen model, the way the search prints them: the
 // record number, a tab to column 7 (behind a number of five digits or more, none), the 64 bytes of
 // the record and a new line, each step under the full printing rules (control bytes act, the
-// window scrolls).
+// window scrolls); and records listed per second by the listing the search uses (RecordListing),
+// which prints only what can stay on the screen.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "console/Attribute.h"
 #include "console/Console.h"
 #include "console/RecordLine.h"
+#include "console/RecordListing.h"
 #include "console/Screen.h"
 #include "console/Terminal.h"
 
@@ -127,10 +129,46 @@ void BM_PlainRecordsThroughConsole(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kRecordLength));
 }
 
+// Runs of 4096 records listed as the search lists them between two stops, on the SIMD path
+// state.range(0) names (0 portable, 1 SSE2, 2 AVX2) where the processor has it.
+void listRuns(benchmark::State& state, const std::vector<Record>& records) {
+  const auto levels = qm::simd::availableLevels();
+  const auto path = static_cast<std::size_t>(state.range(0));
+  if (path >= levels.size()) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  qm::Screen screen;
+  screen.setAttribute(qm::attribute::make(qm::color::kBrightWhite, qm::color::kBlue));
+  screen.clear();
+  qm::RecordListing listing(levels[path]);
+  const qm::RecordRun run{records.front().data(), records.size(), 1};
+  for ([[maybe_unused]] auto _ : state) {
+    listing.list(screen, run);
+    listing.draw(screen);
+  }
+  benchmark::DoNotOptimize(screen.grid().characters(1).data());
+  const auto listed = state.iterations() * static_cast<std::int64_t>(records.size());
+  state.SetItemsProcessed(listed);
+  state.SetBytesProcessed(listed * static_cast<std::int64_t>(kRecordLength));
+}
+
+void BM_ListedPlainRecords(benchmark::State& state) {
+  static const std::vector<Record> records = plainRecords();
+  listRuns(state, records);
+}
+
+void BM_ListedRecordsFullOfControlBytes(benchmark::State& state) {
+  static const std::vector<Record> records = recordsFullOfControlBytes();
+  listRuns(state, records);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainRecords)->Arg(9999)->Arg(10'000'000);
 BENCHMARK(BM_RecordsFullOfControlBytes)->Arg(9999)->Arg(10'000'000);
 BENCHMARK(BM_PlainRecordsThroughConsole)->Arg(9999)->Arg(10'000'000);
+BENCHMARK(BM_ListedPlainRecords)->DenseRange(0, 2);
+BENCHMARK(BM_ListedRecordsFullOfControlBytes)->DenseRange(0, 2);
 
 BENCHMARK_MAIN();

@@ -60,6 +60,7 @@ Pattern patternOf(const std::string& text, bool folded) {
           folded ? toUpper(last) : last};
 }
 
+#if QUARRYMARK_USE_SSE2
 // The starts a record of `length` bytes has for a text of `textLength` bytes (at most 64).
 std::uint64_t startsIn(std::size_t length, std::size_t textLength) {
   if (length < textLength) return 0;
@@ -67,7 +68,6 @@ std::uint64_t startsIn(std::size_t length, std::size_t textLength) {
   return starts >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << starts) - 1;
 }
 
-#if QUARRYMARK_USE_SSE2
 // Whether one of the starts, bits of `candidates`, begins the text.
 bool anyStartHolds(const char* record, std::uint64_t candidates, const Pattern& pattern) {
   for (; candidates != 0; candidates &= candidates - 1) {
@@ -77,10 +77,20 @@ bool anyStartHolds(const char* record, std::uint64_t candidates, const Pattern& 
 }
 #endif
 
-bool portableRecordHolds(const char* record, std::uint64_t starts, const Pattern& pattern) {
-  for (; starts != 0; starts &= starts - 1) {
-    const char* start = record + __builtin_ctzll(starts);
-    if (pattern.candidate(start) && pattern.at(start)) return true;
+// Whether the text starts at one of the first `starts` bytes of the record: the candidates for
+// an exact text found by memchr, for a folded one byte by byte.
+bool portableRecordHolds(const char* record, std::size_t starts, const Pattern& pattern) {
+  if (!pattern.folded) {
+    const char* const end = record + starts;
+    for (const char* at = record; at < end; ++at) {
+      at = static_cast<const char*>(std::memchr(at, pattern.first, end - at));
+      if (at == nullptr) return false;
+      if (at[pattern.length - 1] == pattern.last && pattern.at(at)) return true;
+    }
+    return false;
+  }
+  for (std::size_t start = 0; start < starts; ++start) {
+    if (pattern.candidate(record + start) && pattern.at(record + start)) return true;
   }
   return false;
 }
@@ -88,7 +98,7 @@ bool portableRecordHolds(const char* record, std::uint64_t starts, const Pattern
 // The kernels below scan records [0, end) from `end` down, each of them followed by at least
 // the text's length - 1 readable bytes; all starts of a whole record are allowed.
 std::size_t portableLastMatch(const char* records, std::size_t end, const Pattern& pattern) {
-  const std::uint64_t starts = startsIn(kRecordLength, pattern.length);
+  const std::size_t starts = kRecordLength - pattern.length + 1;
   while (end-- > 0) {
     if (portableRecordHolds(records + end * kRecordLength, starts, pattern)) return end;
   }
@@ -223,7 +233,8 @@ std::size_t RecordMatcher::lastMatchingRecord(std::string_view records, std::siz
   for (std::size_t index = end; index > scanned; --index) {
     const std::size_t start = (index - 1) * kRecordLength;
     const std::size_t recordLength = std::min(kRecordLength, size - start);
-    if (portableRecordHolds(records.data() + start, startsIn(recordLength, length), pattern)) {
+    if (recordLength >= length &&
+        portableRecordHolds(records.data() + start, recordLength - length + 1, pattern)) {
       return index - 1;
     }
   }

@@ -126,13 +126,13 @@ std::size_t sse2LastMatch(const char* records, std::size_t end, const Pattern& p
   while (end-- > 0) {
     const char* record = records + end * kRecordLength;
     __m128i parts[4];
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
       parts[i] = sse2Candidates<kFolded>(record + 16 * i, pattern);
     const __m128i any =
         _mm_or_si128(_mm_or_si128(parts[0], parts[1]), _mm_or_si128(parts[2], parts[3]));
     if (_mm_movemask_epi8(any) == 0) continue;
     std::uint64_t candidates = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       candidates |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(parts[i])))
                     << (16 * i);
     }

@@ -32,6 +32,16 @@ TEST(RecordMatcher, AgreesWithAPlainSubstringSearch) {
   }
 }
 
+// The last of records [0, end) of `records` that `matcher` says matches, asking each in turn.
+std::size_t lastMatchAskingEachRecord(const RecordMatcher& matcher, std::string_view records,
+                                      std::size_t end) {
+  std::size_t found = RecordMatcher::kNoRecord;
+  for (std::size_t r = 0; r < end && r * 64 < records.size(); ++r) {
+    if (matcher.matches(records.substr(r * 64, 64))) found = r;
+  }
+  return found;
+}
+
 // The scan of a run of records finds what asking each record in turn finds, on every path the
 // processor offers: no match across two records, none past a partial last record, the case
 // folded or not, the text of any length at any place.
@@ -57,11 +67,8 @@ TEST(RecordMatcher, ScanOfARunOfRecordsAgreesWithEachRecord) {
         SCOPED_TRACE(simd::nameOf(level));
         const RecordMatcher matcher(searchText, letterCase, level);
         for (std::size_t end = 0; end * 64 < size + 128; ++end) {
-          std::size_t expected = RecordMatcher::kNoRecord;
-          for (std::size_t r = 0; r < end && r * 64 < size; ++r) {
-            if (reference.matches(std::string_view(records).substr(r * 64, 64))) expected = r;
-          }
-          ASSERT_EQ(matcher.lastMatchingRecord(records, end), expected)
+          ASSERT_EQ(matcher.lastMatchingRecord(records, end),
+                    lastMatchAskingEachRecord(reference, records, end))
               << records << " / " << searchText << " before " << end;
         }
       }

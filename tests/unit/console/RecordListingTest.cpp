@@ -14,8 +14,6 @@
 namespace qm {
 namespace {
 
-using test::RecordShape;
-
 struct LogCase {
   const char* name;
   // text, crlf, nul, formFeed, randomBytes, fewActing, wide, offBottomRow

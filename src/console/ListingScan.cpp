@@ -179,16 +179,21 @@ struct Avx2Record {
     return lowBits | static_cast<std::uint64_t>(highBits) << 32;
   }
 
-  QUARRYMARK_AVX2_FUNCTION static __m256i leaving(__m256i bytes) {
-    const __m256i one = _mm256_set1_epi8(1);
-    const __m256i fromHome = _mm256_sub_epi8(bytes, _mm256_set1_epi8(kHome));
-    const __m256i fromLeft = _mm256_sub_epi8(bytes, _mm256_set1_epi8(kCursorLeft));
-    return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(fromHome, one), fromHome),
-                           _mm256_cmpeq_epi8(_mm256_min_epu8(fromLeft, one), fromLeft));
-  }
-
-  QUARRYMARK_AVX2_FUNCTION bool leavesBottomRow() const {
-    return _mm256_movemask_epi8(_mm256_or_si256(leaving(low), leaving(high))) != 0;
+  // For each byte, bit 0 when it is a bell, bit 1 or 2 when it takes the cursor off the bottom
+  // row, nothing for any other byte: the byte's low four bits pick the bits it may have, its high
+  // four the bits it has with them (bell, home and form feed are 7, 11 and 12 with high bits 0;
+  // cursor left and up are 29 and 30, 13 and 14 with high bits 1).
+  static constexpr char kLeaves = 2 | 4;
+  QUARRYMARK_AVX2_FUNCTION static __m256i classOf(__m256i bytes) {
+    const __m256i byLow = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 2, 4, 4, 0,  //
+                                           0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 2, 4, 4, 0);
+    const __m256i byHigh = _mm256_setr_epi8(1 | 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                            1 | 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_shuffle_epi8(byLow, _mm256_and_si256(bytes, nibble));
+    const __m256i high =
+        _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+    return _mm256_and_si256(low, high);
   }
 };
 
@@ -197,8 +202,18 @@ QUARRYMARK_AVX2_FUNCTION BottomRowStretch avx2Stretch(const char* records, std::
   for (; stretch.begin > 0; --stretch.begin) {
     const Avx2Record record(recordAt(records, stretch.begin - 1));
     if (!record.anyByteBelow32()) continue;
-    if (record.leavesBottomRow()) break;
-    stretch.bells += static_cast<std::uint64_t>(__builtin_popcountll(record.bytesEqualTo(kBell)));
+    const __m256i lowClass = Avx2Record::classOf(record.low);
+    const __m256i highClass = Avx2Record::classOf(record.high);
+    const __m256i any = _mm256_or_si256(lowClass, highClass);
+    if (_mm256_testz_si256(any, any)) continue;  // CR, LF, tabs, NULs and the like
+    if (!_mm256_testz_si256(any, _mm256_set1_epi8(Avx2Record::kLeaves))) break;
+    // The bell bit moved up to where movemask takes it.
+    const auto lowBells =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(lowClass, 7)));
+    const auto highBells =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(highClass, 7)));
+    stretch.bells += static_cast<std::uint64_t>(
+        __builtin_popcountll(lowBells | static_cast<std::uint64_t>(highBells) << 32));
   }
   return stretch;
 }

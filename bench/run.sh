@@ -144,6 +144,13 @@ for shape in "${shapes[@]}"; do
     --out "$work/$shape/CALLERS"
 done
 head -n 100 "$work/$small/folded.txt" >"$work/small.txt"
+mkdir -p "$work/empty"
+# Written back to the disk before anything is measured, so that no run waits behind it.
+sync
+
+# ---- the search on 100 million records -------------------------------------------------------
+# First, while the page cache can hold the 6.4 GB log beside the others: read twice, then a
+# warm-up run before the three that count.
 if ((huge)); then
   huge_log=$huge_dir/CALLERS
   huge_bytes=$((records[100m] * 64))
@@ -151,11 +158,14 @@ if ((huge)); then
     note "generating the 100-million-record log in $huge_dir (kept for the next --huge run)"
     mkdir -p "$huge_dir"
     "$make_callers" --records "${records[100m]}" --seed "$seed" --out "$huge_log"
+    sync
   fi
-  note "the 100-million-record log: $huge_log (remove $huge_dir when done)"
+  note "search, ${records[100m]} records: $huge_log (remove $huge_dir when done)"
   cat "$huge_log" >/dev/null
+  cat "$huge_log" >/dev/null
+  drive search.100m --runs 3 --warmup 1 --cwd "$huge_dir" --send "1$needle\\rx3" -- "$quarrymark"
+  expect_clean_exit search.100m
 fi
-mkdir -p "$work/empty"
 
 # ---- start and quit ---------------------------------------------------------------------------
 # A few milliseconds each, so the three take turns, round after round, and the figures are the
@@ -207,11 +217,6 @@ for shape in "${shapes[@]}"; do
     --send "1$needle\\rx3" -- "$quarrymark"
   expect_clean_exit "search_$shape.$large"
 done
-if ((huge)); then
-  note "search, ${records[100m]} records"
-  drive search.100m --runs 3 --cwd "$huge_dir" --send "1$needle\\rx3" -- "$quarrymark"
-  expect_clean_exit search.100m
-fi
 
 # ---- --find and peers ------------------------------------------------------------------------
 for size in "${sizes[@]}"; do

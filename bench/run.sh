@@ -148,25 +148,6 @@ mkdir -p "$work/empty"
 # Written back to the disk before anything is measured, so that no run waits behind it.
 sync
 
-# ---- the search on 100 million records -------------------------------------------------------
-# First, while the page cache can hold the 6.4 GB log beside the others: read twice, then a
-# warm-up run before the three that count.
-if ((huge)); then
-  huge_log=$huge_dir/CALLERS
-  huge_bytes=$((records[100m] * 64))
-  if [[ ! -f $huge_log || $(stat -c %s "$huge_log") != "$huge_bytes" ]]; then
-    note "generating the 100-million-record log in $huge_dir (kept for the next --huge run)"
-    mkdir -p "$huge_dir"
-    "$make_callers" --records "${records[100m]}" --seed "$seed" --out "$huge_log"
-    sync
-  fi
-  note "search, ${records[100m]} records: $huge_log (remove $huge_dir when done)"
-  cat "$huge_log" >/dev/null
-  cat "$huge_log" >/dev/null
-  drive search.100m --runs 3 --warmup 1 --cwd "$huge_dir" --send "1$needle\\rx3" -- "$quarrymark"
-  expect_clean_exit search.100m
-fi
-
 # ---- start and quit ---------------------------------------------------------------------------
 # A few milliseconds each, so the three take turns, round after round, and the figures are the
 # medians of the rounds' medians.
@@ -210,7 +191,27 @@ for size in "${sizes[@]}"; do
   drive "tacprint.$size" --runs "$runs" --cwd "$dir" -- sh -c 'fold -w 64 CALLERS | tac'
 done
 
-# ---- the search on other shapes of log, and on the huge one -------------------------------------
+# ---- the search on 100 million records -------------------------------------------------------
+# Right after the search on 10 million records, the log read twice and a warm-up run before the
+# three that count; `cat` of the log as well, the floor at this size.
+if ((huge)); then
+  huge_log=$huge_dir/CALLERS
+  huge_bytes=$((records[100m] * 64))
+  if [[ ! -f $huge_log || $(stat -c %s "$huge_log") != "$huge_bytes" ]]; then
+    note "generating the 100-million-record log in $huge_dir (kept for the next --huge run)"
+    mkdir -p "$huge_dir"
+    "$make_callers" --records "${records[100m]}" --seed "$seed" --out "$huge_log"
+    sync
+  fi
+  note "search, ${records[100m]} records: $huge_log (remove $huge_dir when done)"
+  cat "$huge_log" >/dev/null
+  cat "$huge_log" >/dev/null
+  drive search.100m --runs 3 --warmup 1 --cwd "$huge_dir" --send "1$needle\\rx3" -- "$quarrymark"
+  expect_clean_exit search.100m
+  drive cat.100m --runs 3 --warmup 1 --cwd "$huge_dir" -- sh -c 'exec cat CALLERS >/dev/null'
+fi
+
+# ---- the search on other shapes of log --------------------------------------------------------
 for shape in "${shapes[@]}"; do
   note "search, ${records[$large]} records of shape $shape"
   drive "search_$shape.$large" --runs "$(runs_for "$large")" --warmup 1 --cwd "$work/$shape" \
@@ -480,6 +481,7 @@ for size in "${sizes[@]}"; do
   figure "browse.$size" "quarrymark browser, $browse_keys keys, $n"
 done
 ((huge)) && figure search.100m "quarrymark search, no match, ${records[100m]} records"
+((huge)) && figure cat.100m "\`cat CALLERS > /dev/null\`, ${records[100m]}"
 for size in "${tmux_sizes[@]}"; do
   n=${records[$size]}
   figure "tmux_search.$size" "tmux: search, Enter to final screen, $n"

@@ -18,7 +18,8 @@ LISTING_ROW='^ [0-9]{11} *$'
 # The script the pane's shell runs (see e2e_start_over_shell_screen): under a plain sh (an
 # interactive shell would put the terminal modes back itself), the program with RUN_LIMIT (a
 # shell command: a limit, variables) in force and no core files. Its status goes to ./status as soon as it ends, then
-# `stty -a` to ./stty.after, then the line EXIT=status to the terminal; then RUN_THEN.
+# `stty -a` to ./stty.program (not stty.after, which the pane's shell writes again after the EXIT
+# line), then the line EXIT=status to the terminal; then RUN_THEN.
 RUN_LIMIT=''
 RUN_THEN=''
 write_run_script() {
@@ -27,7 +28,7 @@ ulimit -c 0
 $RUN_LIMIT
 ./quarrymark
 echo \$? >status
-stty -a >stty.after
+stty -a >stty.program
 echo "EXIT=\$(cat status)"
 $RUN_THEN
 EOF
@@ -46,9 +47,10 @@ start_listing() {
   e2e_wait_match "$LISTING_ROW"
 }
 
+# The modes as the program left them, written before the EXIT line that expect_exit waits for.
 expect_terminal_modes_back() {
-  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
-    e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" | tr '\n' ' ')"
+  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.program" ||
+    e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.program" | tr '\n' ' ')"
 }
 
 expect_exit() {

@@ -83,7 +83,8 @@ bool portableRecordHolds(const char* record, std::size_t starts, const Pattern& 
   if (!pattern.folded) {
     const char* const end = record + starts;
     for (const char* at = record; at < end; ++at) {
-      at = static_cast<const char*>(std::memchr(at, pattern.first, end - at));
+      at = static_cast<const char*>(
+          std::memchr(at, pattern.first, static_cast<std::size_t>(end - at)));
       if (at == nullptr) return false;
       if (at[pattern.length - 1] == pattern.last && pattern.at(at)) return true;
     }

@@ -55,8 +55,9 @@ TEST(RecordMatcher, ScanOfARunOfRecordsAgreesWithEachRecord) {
     for (char& c : records)
       c = letters[letter(random)];
     std::string searchText;
-    for (std::size_t i = 0, length = 1 + static_cast<std::size_t>(trial % 3 == 0 ? trial % 64 : trial % 6); i < length;
-         ++i) {
+    for (std::size_t i = 0,
+                     length = 1 + static_cast<std::size_t>(trial % 3 == 0 ? trial % 64 : trial % 6);
+         i < length; ++i) {
       searchText += letters[letter(random)];
     }
     if (trial % 3 == 0) records.replace(random() % size, searchText.size(), searchText);

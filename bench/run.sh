@@ -400,6 +400,10 @@ if ((huge)); then
   target "Search, 100 million records / 10 million" \
     "$(calc "$search_huge" 3) s / $(calc "$search" 3) s" "$(calc "$search_huge / $search" 2)" \
     "<=" 11
+  # The page cache's own cost for the two sizes, beside it: what the search's ratio stands on.
+  cat_huge=$(get cat.100m.wall_median)
+  targets+=("| \`cat CALLERS > /dev/null\`, 100 million records / 10 million (the floor) | $(calc "$cat_huge" 3) s / $(calc "$cat_time" 3) s | $(calc "$cat_huge / $cat_time" 2) | | for reference |")
+  console_rows+=("$(printf '%-7s %-14s %-11s  %s' "" "$(calc "$cat_huge / $cat_time" 2)" "" "cat CALLERS > /dev/null, 100 million records / 10 million (the floor)")")
 fi
 find_time=$(get "find.$large.wall_median")
 target "\`--find\`, no match / \`cat CALLERS > /dev/null\` ($large)" \

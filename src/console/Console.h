@@ -24,7 +24,7 @@ namespace qm {
 // wait for a key and at the frame pace (FramePacer) while the program prints without waiting.
 class Console {
 public:
-  explicit Console(Terminal& terminal) : terminal_(terminal) {}
+  explicit Console(Terminal& terminal) : terminal_(terminal), pacer_(terminal.now()) {}
 
   void initScreen();
   void setColor(int foreground, int background);

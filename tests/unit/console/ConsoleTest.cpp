@@ -194,6 +194,22 @@ TEST_F(ConsoleTest, PausePresentsFirst) {
 
 // --- Frame pacing (the pace itself: FramePacingTest) ----------------------------------------
 
+// A real clock is far from its epoch when the program starts: output made then waits for the
+// frame interval like any other, so that keys typed ahead can end the program before anything
+// but its last screen is drawn.
+TEST(ConsoleStart, TheFirstFrameIsDueAFrameIntervalAfterTheStart) {
+  ScriptedTerminal terminal;
+  terminal.advance(24h);
+  Console console(terminal);
+  console.clearScreen();
+  terminal.advance(32ms);
+  console.print("x");
+  EXPECT_EQ(terminal.presents(), 0);
+  terminal.advance(1ms);
+  console.print("y");
+  EXPECT_EQ(terminal.presents(), 1);
+}
+
 TEST_F(ConsoleTest, PrintingOneLineEveryFrameInterval) {
   constexpr int kLines = 300;
   for (int line = 0; line < kLines; ++line) {

@@ -37,8 +37,8 @@ class FramePacing : public testing::TestWithParam<PacingCase> {};
 // Outputs made as the stretches say, presenting whenever the pacer asks for a frame.
 TEST_P(FramePacing, PresentsAtMostOnceAFrameIntervalAndKeepsUp) {
   const PacingCase& c = GetParam();
-  FramePacer pacer;
   FramePacer::Clock::time_point clock{};
+  FramePacer pacer(clock);
   int frames = 0;
   for (const Stretch& stretch : c.stretches) {
     frames = 0;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -109,11 +110,13 @@ std::string formatNumber(double value) {
     return wholeNumber(negative, magnitude);
   }
 
-  // 16 significant digits, rounded, as d.ddddddddddddddde+XX.
+  // 16 significant digits, rounded, as d.ddddddddddddddde+XX. (The C library's printf rather
+  // than std::to_chars, whose floating-point form would bring the maths library into the
+  // program's start for its rounding-mode calls.)
   char scientific[32];
-  const auto written = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
-                                     std::chars_format::scientific, kSignificantDigits - 1);
-  const std::string_view text(scientific, static_cast<std::size_t>(written.ptr - scientific));
+  const int length =
+      std::snprintf(scientific, sizeof scientific, "%.*e", kSignificantDigits - 1, magnitude);
+  const std::string_view text(scientific, static_cast<std::size_t>(length));
   const std::size_t exponentMark = text.find('e');
   std::string digits;
   digits += text[0];
@@ -123,7 +126,7 @@ std::string formatNumber(double value) {
   int exponent = 0;
   const char* exponentText = text.data() + exponentMark + 1;
   if (*exponentText == '+') ++exponentText;
-  std::from_chars(exponentText, written.ptr, exponent);
+  std::from_chars(exponentText, text.data() + text.size(), exponent);
 
   // The fixed form is kept while it needs no more than 16 digits, zeros after the point
   // included: 1D+16 and 1D-17 are the first values that take the exponent form.

@@ -41,6 +41,7 @@ struct HandlerState {
   std::atomic<bool> inProgramMode{false};
   std::atomic<bool> resized{false};
   std::atomic<bool> resumed{false};
+  sigset_t handled{};  // every signal the guard handles
   struct sigaction previous[NSIG] = {};
 };
 HandlerState state;
@@ -72,6 +73,19 @@ sigset_t handledSignals() {
   forEachHandledSignal([&set](int signal) { sigaddset(&set, signal); });
   return set;
 }
+
+// Holds the handled signals off for its lifetime; those that come meanwhile are delivered at
+// its end, under the dispositions then in force.
+class HeldSignals {
+public:
+  HeldSignals() { ::sigprocmask(SIG_BLOCK, &state.handled, &previousMask_); }
+  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+  sigset_t previousMask_{};
+};
 
 void wake() {
   const char byte = 0;
@@ -173,25 +187,24 @@ void onResize(int) {
   errno = savedErrno;
 }
 
+// Called with the handled signals held (HeldSignals), so that none meets a disposition
+// between the old one and the new.
 void install(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   // While one handler runs, the others wait: no second restore can cut into the first.
-  action.sa_mask = handledSignals();
+  action.sa_mask = state.handled;
   action.sa_flags = (signal == SIGWINCH || signal == SIGCONT) ? SA_RESTART : 0;
   ::sigaction(signal, &action, &state.previous[signal]);
 }
 
 // A signal the program was started with ignored (nohup, a shell without job control) stays
-// ignored.
+// ignored: its disposition is put back at once, before any such signal can be delivered.
 void installUnlessIgnored(int signal, void (*handler)(int)) {
-  struct sigaction current {};
-  ::sigaction(signal, nullptr, &current);
-  if (current.sa_handler == SIG_IGN) {
-    state.previous[signal] = current;
-    return;
-  }
   install(signal, handler);
+  if (state.previous[signal].sa_handler == SIG_IGN) {
+    ::sigaction(signal, &state.previous[signal], nullptr);
+  }
 }
 
 }  // namespace
@@ -210,7 +223,9 @@ SignalGuard::SignalGuard(int ttyFd, std::string leaveSequence, const termios& sh
   state.resized = false;
   state.resumed = false;
   state.inProgramMode = true;
+  state.handled = handledSignals();
 
+  const HeldSignals held;
   forEachTerminationSignal([](int signal) { installUnlessIgnored(signal, onFatalSignal); });
   for (const int signal : kCrashSignals)
     install(signal, onFatalSignal);
@@ -248,9 +263,7 @@ void SignalGuard::programModeRestored() {
 void SignalGuard::uninstall(const std::function<void()>& giveBackTerminal) {
   if (!installed_) return;
   installed_ = false;
-  const sigset_t held = handledSignals();
-  sigset_t previousMask;
-  ::sigprocmask(SIG_BLOCK, &held, &previousMask);
+  const HeldSignals held;
   state.inProgramMode = false;
   giveBackTerminal();
   forEachHandledSignal([](int signal) {
@@ -258,7 +271,6 @@ void SignalGuard::uninstall(const std::function<void()>& giveBackTerminal) {
     // should fail, not kill the program.
     if (signal != SIGPIPE) ::sigaction(signal, &state.previous[signal], nullptr);
   });
-  ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 }  // namespace qm

@@ -85,13 +85,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUARRYMARK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies are read off the binary: the ncurses runtime (libncursesw6, libtinfo6) and
-# the C library; the C++ runtime is linked into the binary.
+# The dependencies are read off the binary: the terminfo library of the ncurses runtime
+# (libtinfo6) and the C library; the C++ runtime is linked into the binary.
 find_program(QUARRYMARK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUARRYMARK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libncursesw6, libtinfo6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6")
 endif()
 
 include(CPack)

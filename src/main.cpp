@@ -14,9 +14,9 @@
 #include "codec/Cp437.h"
 #include "console/Console.h"
 #include "console/OutsideText.h"
-#include "host/CursesTerminal.h"
 #include "host/PosixFileSystem.h"
 #include "host/StandardOutput.h"
+#include "host/TerminfoTerminal.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ int runScreen(const qm::CommandLine& line) {
   }
 
   std::string why;
-  auto terminal = qm::CursesTerminal::open(why);
+  auto terminal = qm::TerminfoTerminal::open(why);
   if (!terminal) {
     say(why);  // escaped by the terminal
     return 1;

@@ -44,18 +44,4 @@ TextStyle styleFor(std::uint8_t attr, ColorDepth depth) {
   return style;
 }
 
-ColorPairs::Choice ColorPairs::pairFor(int foreground, int background) {
-  const auto key = std::make_pair(foreground, background);
-  if (const auto found = pairs_.find(key); found != pairs_.end()) return {found->second, false};
-  if (next_ < limit_) {
-    const int pair = next_++;
-    pairs_.emplace(key, pair);
-    return {pair, true};
-  }
-  for (const auto& [colors, pair] : pairs_) {
-    if (colors.second == background) return {pair, false};
-  }
-  return {0, false};  // the terminal's own colours
-}
-
 }  // namespace qm

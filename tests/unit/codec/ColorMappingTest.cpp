@@ -62,24 +62,5 @@ TEST(ColorMappingTest, StylesForEachDepth) {
   }
 }
 
-TEST(ColorMappingTest, PairsAreHandedOutOnceAndBorrowedWhenTheyRunOut) {
-  ColorPairs pairs(4);  // pairs 1 to 3
-  EXPECT_EQ(pairs.pairFor(1, 4).pair, 1);
-  EXPECT_TRUE(pairs.pairFor(2, 4).isNew);
-  const ColorPairs::Choice again = pairs.pairFor(1, 4);
-  EXPECT_EQ(again.pair, 1);
-  EXPECT_FALSE(again.isNew);
-  EXPECT_EQ(pairs.pairFor(3, 0).pair, 3);
-
-  const ColorPairs::Choice sameBackground = pairs.pairFor(5, 4);
-  EXPECT_FALSE(sameBackground.isNew);
-  EXPECT_TRUE(sameBackground.pair == 1 || sameBackground.pair == 2);
-  const ColorPairs::Choice unrelated = pairs.pairFor(5, 6);
-  EXPECT_EQ(unrelated.pair, 0);
-  EXPECT_FALSE(unrelated.isNew);
-
-  EXPECT_EQ(ColorPairs(1).pairFor(7, 0).pair, 0);
-}
-
 }  // namespace
 }  // namespace qm

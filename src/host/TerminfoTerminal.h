@@ -7,14 +7,14 @@
 
 namespace qm {
 
-// The real terminal: the controlling tty driven through ncursesw. It draws the 80 x 25 screen
-// model at the top-left of the terminal, reads keystrokes and decodes them into key values, and
-// gives the terminal back as it found it on every way out.
-class CursesTerminal : public Terminal {
+// The real terminal: the controlling tty, driven with the strings of its terminfo entry. It
+// draws the 80 x 25 screen model at the top-left of the terminal, reads keystrokes and decodes
+// them into key values, and gives the terminal back as it found it on every way out.
+class TerminfoTerminal : public Terminal {
 public:
   // Takes over the controlling terminal; null, with `why` saying so, when there is none.
-  static std::unique_ptr<CursesTerminal> open(std::string& why);
-  ~CursesTerminal() override;
+  static std::unique_ptr<TerminfoTerminal> open(std::string& why);
+  ~TerminfoTerminal() override;
 
   // Gives the terminal back: leaves the alternate screen, restores modes, colours and cursor.
   // Safe to call more than once.
@@ -30,7 +30,7 @@ public:
 private:
   struct Impl;
 
-  CursesTerminal();
+  TerminfoTerminal();
 
   std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,346 @@
+#include "host/ScreenPainter.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qm {
+namespace {
+
+constexpr int kCells = kScreenRows * kScreenColumns;
+// A blank end of a row this long or longer is erased rather than written.
+constexpr int kShortestErase = 4;
+// Unchanged cells between two changed ones that are written over rather than moved past: a
+// cursor move costs about as many bytes.
+constexpr int kLongestGapWritten = 6;
+
+// ncv bits: the video attributes a terminal cannot show together with colours.
+constexpr int kNoColorReverse = 4;
+constexpr int kNoColorBlink = 8;
+constexpr int kNoColorBold = 32;
+
+std::string utf8(char32_t character) {
+  std::string bytes;
+  const auto code = static_cast<std::uint32_t>(character);
+  if (code < 0x80) {
+    bytes += static_cast<char>(code);
+  } else if (code < 0x800) {
+    bytes += static_cast<char>(0xC0 | (code >> 6));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (code >> 12));
+    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (code >> 18));
+    bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return bytes;
+}
+
+// The terminal's character for ACS letter `letter` in its acsc pairs; the letter itself when it
+// has none (the glyph table picks only letters it has).
+char lineDrawingCharacter(std::string_view pairs, char letter) {
+  for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
+    if (pairs[at] == letter) return pairs[at + 1];
+  }
+  return letter;
+}
+
+// setf and setb count blue as 1 and red as 4.
+int bgrColor(int color) {
+  return (color & ~5) | ((color & 1) << 2) | ((color & 4) >> 2);
+}
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(TerminalCapabilities terminal, ColorDepth depth,
+                             const GlyphTable& glyphs)
+    : terminal_(std::move(terminal)), depth_(depth) {
+  for (std::size_t byte = 0; byte < glyphs.size(); ++byte) {
+    const Glyph& glyph = glyphs[byte];
+    glyphBytes_[byte] =
+        glyph.lineDrawing ? std::string(1, lineDrawingCharacter(terminal_.lineDrawingPairs,
+                                                                static_cast<char>(glyph.character)))
+                          : utf8(glyph.character);
+    glyphBlank_[byte] = glyph.character == U' ' && !glyph.lineDrawing && !glyph.reversed;
+    glyphVideo_[byte] = static_cast<std::uint8_t>((glyph.reversed ? kReverse : 0) |
+                                                  (glyph.lineDrawing ? kLineDrawing : 0));
+  }
+}
+
+void ScreenPainter::setTerminalSize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  forgetCells();
+}
+
+void ScreenPainter::forgetCells() {
+  drawnValid_ = false;
+  cursorRow_ = -1;
+  cursorColumn_ = -1;
+}
+
+void ScreenPainter::clearTerminal(std::string& out) {
+  // The normal look set whatever the terminal had: the shell or a stop may have left any.
+  out += videoSequence(0);
+  if (depth_ != ColorDepth::none) out += terminal_.originalColors;
+  current_ = Look{};
+  forgetCells();
+  if (!terminal_.clearScreen.empty()) {
+    out += terminal_.clearScreen;
+  } else if (!terminal_.clearToScreenEnd.empty()) {
+    goTo(0, 0, out);
+    out += terminal_.clearToScreenEnd;
+    forgetCells();
+  }
+}
+
+void ScreenPainter::paint(const Screen& screen, std::string& out) {
+  std::array<Row, kScreenRows> next;
+  for (int row = 0; row < kScreenRows; ++row) {
+    const auto characters = screen.grid().characters(row + 1);
+    const auto attributes = screen.grid().attributes(row + 1);
+    for (int column = 0; column < kScreenColumns; ++column) {
+      next[row][column] = static_cast<CellKey>(characters[column] | attributes[column] << 8);
+    }
+  }
+  // Erasing reaches the terminal's last column and row: only where those are the model's.
+  const bool erasesRows = columns_ == kScreenColumns && !terminal_.clearToLineEnd.empty();
+  const bool erasesScreen =
+      erasesRows && rows_ == kScreenRows && !terminal_.clearToScreenEnd.empty();
+  const int screenBlankFrom = erasesScreen ? blankEndOf(next) : kCells;
+  for (int row = 0; row < kScreenRows; ++row) {
+    if (drawnValid_ && next[row] == drawn_[row]) continue;
+    if (!paintRow(row, next, erasesRows, screenBlankFrom, out)) break;
+  }
+  drawnValid_ = true;
+  changeLook(Look{}, out);
+}
+
+bool ScreenPainter::paintRow(int row, const std::array<Row, kScreenRows>& next, bool erasesRows,
+                             int screenBlankFrom, std::string& out) {
+  const Row& cells = next[row];
+  const int rowBlankFrom = erasesRows ? blankEndOf(cells) : kScreenColumns;
+  const bool rowEndErased = kScreenColumns - rowBlankFrom >= kShortestErase;
+  int column = 0;
+  while (column < kScreenColumns) {
+    if (!changed(row, column, cells[column])) {
+      ++column;
+    } else if (row * kScreenColumns + column >= screenBlankFrom) {
+      eraseFrom(row, column, next, terminal_.clearToScreenEnd, kScreenRows, out);
+      return false;
+    } else if (rowEndErased && column >= rowBlankFrom) {
+      eraseFrom(row, column, next, terminal_.clearToLineEnd, row + 1, out);
+      return true;
+    } else {
+      column = paintRun(row, column, cells, rowEndErased ? rowBlankFrom : kScreenColumns, out);
+    }
+  }
+  return true;
+}
+
+bool ScreenPainter::changed(int row, int column, CellKey cell) const {
+  return !drawnValid_ || drawn_[row][column] != cell;
+}
+
+int ScreenPainter::paintRun(int row, int column, const Row& cells, int end, std::string& out) {
+  int last = column;
+  for (int probe = column + 1; probe < end && probe - last <= kLongestGapWritten; ++probe) {
+    if (changed(row, probe, cells[probe])) last = probe;
+  }
+  goTo(row, column, out);
+  for (int at = column; at <= last; ++at) {
+    putCell(row, at, cells[at], out);
+    drawn_[row][at] = cells[at];
+  }
+  return last + 1;
+}
+
+void ScreenPainter::eraseFrom(int row, int column, const std::array<Row, kScreenRows>& next,
+                              const std::string& erase, int endRow, std::string& out) {
+  goTo(row, column, out);
+  changeLook(lookOf(next[row][column]), out);
+  out += erase;
+  for (int at = row; at < endRow; ++at) {
+    const int from = at == row ? column : 0;
+    std::copy(next[at].begin() + from, next[at].end(), drawn_[at].begin() + from);
+  }
+}
+
+void ScreenPainter::moveCursor(int row, int column, std::string& out) {
+  changeLook(Look{}, out);
+  goTo(row, column, out);
+}
+
+void ScreenPainter::writeText(int row, int column, std::string_view text, std::string& out) {
+  moveCursor(row, column, out);
+  out += text;
+  cursorColumn_ += static_cast<int>(text.size());
+  if (cursorColumn_ >= columns_) {
+    cursorRow_ = -1;
+    cursorColumn_ = -1;
+  }
+}
+
+ScreenPainter::Look ScreenPainter::lookOf(CellKey cell) {
+  const auto character = static_cast<std::uint8_t>(cell & 0xFF);
+  const auto attribute = static_cast<std::uint8_t>(cell >> 8);
+  std::optional<Look>& cached = attributeLooks_[attribute];
+  if (!cached) {
+    const TextStyle style = styleFor(attribute, depth_);
+    cached = Look{static_cast<std::uint8_t>((style.bold ? kBold : 0) | (style.blink ? kBlink : 0) |
+                                            (style.reverse ? kReverse : 0)),
+                  static_cast<std::int8_t>(style.foreground),
+                  static_cast<std::int8_t>(style.background)};
+  }
+  Look look = *cached;
+  look.video ^= glyphVideo_[character] & kReverse;
+  look.video |= glyphVideo_[character] & kLineDrawing;
+  if (depth_ != ColorDepth::none && terminal_.noColorVideo > 0) {
+    // As curses does: reverse video the terminal cannot show in colour is shown by swapping
+    // the colours; bold and blinking are left out.
+    const int forbidden = terminal_.noColorVideo;
+    if ((forbidden & kNoColorReverse) && (look.video & kReverse)) {
+      std::swap(look.foreground, look.background);
+      look.video &= static_cast<std::uint8_t>(~kReverse);
+    }
+    if (forbidden & kNoColorBlink) look.video &= static_cast<std::uint8_t>(~kBlink);
+    if (forbidden & kNoColorBold) look.video &= static_cast<std::uint8_t>(~kBold);
+  }
+  return look;
+}
+
+bool ScreenPainter::erasable(CellKey cell, const Look& look) const {
+  // An erased cell has the background colour (where the terminal says it erases with it) and
+  // no video attribute: bold and blinking do not show on a blank, reverse video does.
+  return glyphBlank_[cell & 0xFF] && (look.video & (kReverse | kLineDrawing)) == 0 &&
+         (depth_ == ColorDepth::none || terminal_.eraseWithBackground);
+}
+
+int ScreenPainter::blankEndOf(const Row& row) {
+  const CellKey last = row[kScreenColumns - 1];
+  if (!erasable(last, lookOf(last))) return kScreenColumns;
+  int from = kScreenColumns - 1;
+  while (from > 0 && row[from - 1] == last)
+    --from;
+  return from;
+}
+
+int ScreenPainter::blankEndOf(const std::array<Row, kScreenRows>& rows) {
+  const CellKey last = rows[kScreenRows - 1][kScreenColumns - 1];
+  int row = kScreenRows - 1;
+  int from = blankEndOf(rows[row]);
+  if (from == kScreenColumns) return kCells;
+  while (from == 0 && row > 0 && rows[row - 1][kScreenColumns - 1] == last) {
+    --row;
+    from = blankEndOf(rows[row]);
+  }
+  return row * kScreenColumns + from;
+}
+
+void ScreenPainter::changeLook(const Look& to, std::string& out) {
+  if (to == current_) return;
+  // Without op only sgr0 takes the colours back to the terminal's own.
+  const bool colorsReset = to.foreground < 0 && current_.foreground >= 0;
+  const bool setsVideo =
+      to.video != current_.video || (colorsReset && terminal_.originalColors.empty());
+  if (setsVideo) {
+    if (terminal_.setAttributes.empty() && (current_.video & kLineDrawing) &&
+        !(to.video & kLineDrawing)) {
+      out += terminal_.exitLineDrawing;
+    }
+    out += videoSequence(to.video);
+  }
+  // Setting the video attributes may reset the colours too.
+  setColors(to, setsVideo, out);
+  current_ = to;
+}
+
+void ScreenPainter::setColors(const Look& to, bool force, std::string& out) {
+  if (depth_ == ColorDepth::none) return;
+  if (to.foreground < 0) {
+    if (force || current_.foreground >= 0) out += terminal_.originalColors;
+    return;
+  }
+  if (force || to.foreground != current_.foreground) out += colorSequence(to.foreground, false);
+  if (force || to.background != current_.background) out += colorSequence(to.background, true);
+}
+
+const std::string& ScreenPainter::videoSequence(std::uint8_t video) {
+  std::optional<std::string>& cached = videoSequences_[video];
+  if (cached) return *cached;
+  const bool bold = video & kBold;
+  const bool blink = video & kBlink;
+  const bool reverse = video & kReverse;
+  const bool lineDrawing = video & kLineDrawing;
+  std::string sequence;
+  if (video == 0 && !terminal_.exitAttributes.empty()) {
+    sequence = terminal_.exitAttributes;
+  } else if (!terminal_.setAttributes.empty()) {
+    // standout, underline, reverse, blink, dim, bold, invisible, protected, line drawing
+    sequence =
+        formatCapability(terminal_.setAttributes, 0, 0, reverse, blink, 0, bold, 0, 0, lineDrawing);
+  } else {
+    sequence = terminal_.exitAttributes;
+    if (bold) sequence += terminal_.enterBold;
+    if (blink) sequence += terminal_.enterBlink;
+    if (reverse) sequence += terminal_.enterReverse;
+    if (lineDrawing) sequence += terminal_.enterLineDrawing;
+  }
+  cached = std::move(sequence);
+  return *cached;
+}
+
+const std::string& ScreenPainter::colorSequence(int color, bool background) {
+  std::optional<std::string>& cached = colorSequences_[color + (background ? 16 : 0)];
+  if (cached) return *cached;
+  const std::string& ansi = background ? terminal_.setBackground : terminal_.setForeground;
+  const std::string& bgr = background ? terminal_.setBackgroundBgr : terminal_.setForegroundBgr;
+  cached = !ansi.empty() ? formatCapability(ansi, color) : formatCapability(bgr, bgrColor(color));
+  return *cached;
+}
+
+void ScreenPainter::goTo(int row, int column, std::string& out) {
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  // As curses does: no move in the line-drawing set, nor with attributes set on a terminal
+  // that does not keep them moving.
+  if ((current_.video & kLineDrawing) || (!terminal_.moveKeepsAttributes && current_ != Look{})) {
+    changeLook(Look{}, out);
+  }
+  if (column == 0 && row < kScreenRows) {
+    std::string& start = rowStarts_[row];
+    if (start.empty()) start = formatCapability(terminal_.cursorAddress, row, 0);
+    out += start;
+  } else {
+    out += formatCapability(terminal_.cursorAddress, row, column);
+  }
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void ScreenPainter::putCell(int row, int column, CellKey cell, std::string& out) {
+  changeLook(lookOf(cell), out);
+  const std::string& glyph = glyphBytes_[cell & 0xFF];
+  const bool lastCell = row == rows_ - 1 && column == columns_ - 1;
+  if (lastCell && terminal_.autoMargins && !terminal_.lastColumnWaits) {
+    // The terminal would wrap, scrolling the screen: only with its margins off.
+    if (!terminal_.autoMarginsOff.empty() && !terminal_.autoMarginsOn.empty()) {
+      out += terminal_.autoMarginsOff;
+      out += glyph;
+      out += terminal_.autoMarginsOn;
+    }
+  } else {
+    out += glyph;
+  }
+  cursorRow_ = row;
+  cursorColumn_ = column + 1;
+  // In the last column the cursor waits to wrap, or has wrapped.
+  if (cursorColumn_ >= columns_) {
+    cursorRow_ = -1;
+    cursorColumn_ = -1;
+  }
+}
+
+}  // namespace qm

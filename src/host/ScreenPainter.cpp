@@ -48,6 +48,12 @@ char lineDrawingCharacter(std::string_view pairs, char letter) {
   return letter;
 }
 
+// Rows, columns and colours are counted from 0 here and are always within the screen or table
+// they index.
+constexpr std::size_t toIndex(int index) {
+  return static_cast<std::size_t>(index);
+}
+
 // setf and setb count blue as 1 and red as 4.
 int bgrColor(int color) {
   return (color & ~5) | ((color & 1) << 2) | ((color & 4) >> 2);
@@ -103,7 +109,8 @@ void ScreenPainter::paint(const Screen& screen, std::string& out) {
     const auto characters = screen.grid().characters(row + 1);
     const auto attributes = screen.grid().attributes(row + 1);
     for (int column = 0; column < kScreenColumns; ++column) {
-      next[row][column] = static_cast<CellKey>(characters[column] | attributes[column] << 8);
+      next[toIndex(row)][toIndex(column)] =
+          static_cast<CellKey>(characters[toIndex(column)] | attributes[toIndex(column)] << 8);
     }
   }
   // Erasing reaches the terminal's last column and row: only where those are the model's.
@@ -112,7 +119,7 @@ void ScreenPainter::paint(const Screen& screen, std::string& out) {
       erasesRows && rows_ == kScreenRows && !terminal_.clearToScreenEnd.empty();
   const int screenBlankFrom = erasesScreen ? blankEndOf(next) : kCells;
   for (int row = 0; row < kScreenRows; ++row) {
-    if (drawnValid_ && next[row] == drawn_[row]) continue;
+    if (drawnValid_ && next[toIndex(row)] == drawn_[toIndex(row)]) continue;
     if (!paintRow(row, next, erasesRows, screenBlankFrom, out)) break;
   }
   drawnValid_ = true;
@@ -121,12 +128,12 @@ void ScreenPainter::paint(const Screen& screen, std::string& out) {
 
 bool ScreenPainter::paintRow(int row, const std::array<Row, kScreenRows>& next, bool erasesRows,
                              int screenBlankFrom, std::string& out) {
-  const Row& cells = next[row];
+  const Row& cells = next[toIndex(row)];
   const int rowBlankFrom = erasesRows ? blankEndOf(cells) : kScreenColumns;
   const bool rowEndErased = kScreenColumns - rowBlankFrom >= kShortestErase;
   int column = 0;
   while (column < kScreenColumns) {
-    if (!changed(row, column, cells[column])) {
+    if (!changed(row, column, cells[toIndex(column)])) {
       ++column;
     } else if (row * kScreenColumns + column >= screenBlankFrom) {
       eraseFrom(row, column, next, terminal_.clearToScreenEnd, kScreenRows, out);
@@ -142,18 +149,18 @@ bool ScreenPainter::paintRow(int row, const std::array<Row, kScreenRows>& next, 
 }
 
 bool ScreenPainter::changed(int row, int column, CellKey cell) const {
-  return !drawnValid_ || drawn_[row][column] != cell;
+  return !drawnValid_ || drawn_[toIndex(row)][toIndex(column)] != cell;
 }
 
 int ScreenPainter::paintRun(int row, int column, const Row& cells, int end, std::string& out) {
   int last = column;
   for (int probe = column + 1; probe < end && probe - last <= kLongestGapWritten; ++probe) {
-    if (changed(row, probe, cells[probe])) last = probe;
+    if (changed(row, probe, cells[toIndex(probe)])) last = probe;
   }
   goTo(row, column, out);
   for (int at = column; at <= last; ++at) {
-    putCell(row, at, cells[at], out);
-    drawn_[row][at] = cells[at];
+    putCell(row, at, cells[toIndex(at)], out);
+    drawn_[toIndex(row)][toIndex(at)] = cells[toIndex(at)];
   }
   return last + 1;
 }
@@ -161,11 +168,12 @@ int ScreenPainter::paintRun(int row, int column, const Row& cells, int end, std:
 void ScreenPainter::eraseFrom(int row, int column, const std::array<Row, kScreenRows>& next,
                               const std::string& erase, int endRow, std::string& out) {
   goTo(row, column, out);
-  changeLook(lookOf(next[row][column]), out);
+  changeLook(lookOf(next[toIndex(row)][toIndex(column)]), out);
   out += erase;
   for (int at = row; at < endRow; ++at) {
     const int from = at == row ? column : 0;
-    std::copy(next[at].begin() + from, next[at].end(), drawn_[at].begin() + from);
+    std::copy(next[toIndex(at)].begin() + from, next[toIndex(at)].end(),
+              drawn_[toIndex(at)].begin() + from);
   }
 }
 
@@ -196,8 +204,8 @@ ScreenPainter::Look ScreenPainter::lookOf(CellKey cell) {
                   static_cast<std::int8_t>(style.background)};
   }
   Look look = *cached;
-  look.video ^= glyphVideo_[character] & kReverse;
-  look.video |= glyphVideo_[character] & kLineDrawing;
+  look.video ^= static_cast<std::uint8_t>(glyphVideo_[character] & kReverse);
+  look.video |= static_cast<std::uint8_t>(glyphVideo_[character] & kLineDrawing);
   if (depth_ != ColorDepth::none && terminal_.noColorVideo > 0) {
     // As curses does: reverse video the terminal cannot show in colour is shown by swapping
     // the colours; bold and blinking are left out.
@@ -223,7 +231,7 @@ int ScreenPainter::blankEndOf(const Row& row) {
   const CellKey last = row[kScreenColumns - 1];
   if (!erasable(last, lookOf(last))) return kScreenColumns;
   int from = kScreenColumns - 1;
-  while (from > 0 && row[from - 1] == last)
+  while (from > 0 && row[toIndex(from - 1)] == last)
     --from;
   return from;
 }
@@ -231,11 +239,11 @@ int ScreenPainter::blankEndOf(const Row& row) {
 int ScreenPainter::blankEndOf(const std::array<Row, kScreenRows>& rows) {
   const CellKey last = rows[kScreenRows - 1][kScreenColumns - 1];
   int row = kScreenRows - 1;
-  int from = blankEndOf(rows[row]);
+  int from = blankEndOf(rows[toIndex(row)]);
   if (from == kScreenColumns) return kCells;
-  while (from == 0 && row > 0 && rows[row - 1][kScreenColumns - 1] == last) {
+  while (from == 0 && row > 0 && rows[toIndex(row - 1)][toIndex(kScreenColumns - 1)] == last) {
     --row;
-    from = blankEndOf(rows[row]);
+    from = blankEndOf(rows[toIndex(row)]);
   }
   return row * kScreenColumns + from;
 }
@@ -294,7 +302,7 @@ const std::string& ScreenPainter::videoSequence(std::uint8_t video) {
 }
 
 const std::string& ScreenPainter::colorSequence(int color, bool background) {
-  std::optional<std::string>& cached = colorSequences_[color + (background ? 16 : 0)];
+  std::optional<std::string>& cached = colorSequences_[toIndex(color + (background ? 16 : 0))];
   if (cached) return *cached;
   const std::string& ansi = background ? terminal_.setBackground : terminal_.setForeground;
   const std::string& bgr = background ? terminal_.setBackgroundBgr : terminal_.setForegroundBgr;
@@ -310,7 +318,7 @@ void ScreenPainter::goTo(int row, int column, std::string& out) {
     changeLook(Look{}, out);
   }
   if (column == 0 && row < kScreenRows) {
-    std::string& start = rowStarts_[row];
+    std::string& start = rowStarts_[toIndex(row)];
     if (start.empty()) start = formatCapability(terminal_.cursorAddress, row, 0);
     out += start;
   } else {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "CaseName.h"
 #include "codec/ColorMapping.h"
 #include "console/Screen.h"
 #include "host/GlyphTable.h"
@@ -37,9 +38,14 @@ public:
   };
 
   FakeTerminal(int rows, int columns, TerminalCapabilities entry)
-      : rows_(rows), columns_(columns), entry_(std::move(entry)), cells_(rows * columns) {}
+      : rows_(rows),
+        columns_(columns),
+        entry_(std::move(entry)),
+        cells_(static_cast<std::size_t>(rows * columns)) {}
 
-  const Cell& cell(int row, int column) const { return cells_[row * columns_ + column]; }
+  const Cell& cell(int row, int column) const {
+    return cells_[static_cast<std::size_t>(row * columns_ + column)];
+  }
   bool inNormalLook() const {
     return pen_.foreground < 0 && pen_.background < 0 && !pen_.bold && !pen_.blink &&
            !pen_.reverse && !lineDrawing_;
@@ -154,13 +160,13 @@ private:
     Cell blank;
     if (entry_.eraseWithBackground) blank.background = pen_.background;
     for (int at = from; at < to; ++at)
-      cells_[at] = blank;
+      cells_[static_cast<std::size_t>(at)] = blank;
   }
 
   void put(std::string_view text) {
     if (waiting_) newLine();
     ASSERT_LT(row_, rows_);
-    Cell& cell = cells_[row_ * columns_ + column_];
+    Cell& cell = cells_[static_cast<std::size_t>(row_ * columns_ + column_)];
     cell = pen_;
     cell.text = std::string(text);
     cell.lineDrawing = lineDrawing_;
@@ -406,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                        e.noColorVideo = 4;  // reverse video
                      },
                      ColorDepth::sixteen, false, kScreenRows, kScreenColumns}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // A terminal that erases with the background colour gets a blank screen in one erase, and a
 // screen that changes in one cell gets that cell alone.

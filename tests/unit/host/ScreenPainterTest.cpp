@@ -41,11 +41,9 @@ public:
       : rows_(rows),
         columns_(columns),
         entry_(std::move(entry)),
-        cells_(static_cast<std::size_t>(rows * columns)) {}
+        cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {}
 
-  const Cell& cell(int row, int column) const {
-    return cells_[static_cast<std::size_t>(row * columns_ + column)];
-  }
+  const Cell& cell(int row, int column) const { return cells_[indexOf(row, column)]; }
   bool inNormalLook() const {
     return pen_.foreground < 0 && pen_.background < 0 && !pen_.bold && !pen_.blink &&
            !pen_.reverse && !lineDrawing_;
@@ -73,6 +71,11 @@ public:
   }
 
 private:
+  std::size_t indexOf(int row, int column) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column);
+  }
+
   std::size_t escape(std::string_view bytes, std::size_t at) {
     if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
       ADD_FAILURE() << "unexpected escape sequence";
@@ -166,7 +169,7 @@ private:
   void put(std::string_view text) {
     if (waiting_) newLine();
     ASSERT_LT(row_, rows_);
-    Cell& cell = cells_[static_cast<std::size_t>(row_ * columns_ + column_)];
+    Cell& cell = cells_[indexOf(row_, column_)];
     cell = pen_;
     cell.text = std::string(text);
     cell.lineDrawing = lineDrawing_;

@@ -2,29 +2,10 @@
 
 #include <cstdio>
 
+#include "console/Utf8.h"
+
 namespace qm {
 namespace {
-
-std::string utf8Of(char32_t character) {
-  std::string out;
-  const auto c = static_cast<std::uint32_t>(character);
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 bool isControl(std::uint8_t byte) {
   return byte < 0x20 || byte == 0x7F;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/Utf8.h"
+
 namespace qm {
 namespace {
 
@@ -17,27 +19,6 @@ constexpr int kLongestGapWritten = 6;
 constexpr int kNoColorReverse = 4;
 constexpr int kNoColorBlink = 8;
 constexpr int kNoColorBold = 32;
-
-std::string utf8(char32_t character) {
-  std::string bytes;
-  const auto code = static_cast<std::uint32_t>(character);
-  if (code < 0x80) {
-    bytes += static_cast<char>(code);
-  } else if (code < 0x800) {
-    bytes += static_cast<char>(0xC0 | (code >> 6));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    bytes += static_cast<char>(0xE0 | (code >> 12));
-    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xF0 | (code >> 18));
-    bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return bytes;
-}
 
 // The terminal's character for ACS letter `letter` in its acsc pairs; the letter itself when it
 // has none (the glyph table picks only letters it has).
@@ -69,7 +50,7 @@ ScreenPainter::ScreenPainter(TerminalCapabilities terminal, ColorDepth depth,
     glyphBytes_[byte] =
         glyph.lineDrawing ? std::string(1, lineDrawingCharacter(terminal_.lineDrawingPairs,
                                                                 static_cast<char>(glyph.character)))
-                          : utf8(glyph.character);
+                          : utf8Of(glyph.character);
     glyphBlank_[byte] = glyph.character == U' ' && !glyph.lineDrawing && !glyph.reversed;
     glyphVideo_[byte] = static_cast<std::uint8_t>((glyph.reversed ? kReverse : 0) |
                                                   (glyph.lineDrawing ? kLineDrawing : 0));

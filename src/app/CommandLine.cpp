@@ -11,14 +11,15 @@ namespace {
 
 enum class Option { find, ignoreCase, json, help, version };
 
-struct OptionSpec {
+// How an option is written on the command line, and which option it is.
+struct OptionForm {
   std::string_view longName;
   char shortName;  // 0: none
   bool takesArgument;
   Option option;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionForm kOptions[] = {
     {"find", 'f', true, Option::find},        {"ignore-case", 'i', false, Option::ignoreCase},
     {"json", 0, false, Option::json},         {"help", 'h', false, Option::help},
     {"version", 'V', false, Option::version},
@@ -61,25 +62,25 @@ private:
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) value = text.substr(equals + 1);
 
-    const OptionSpec* spec = longOption(name);
-    if (spec == nullptr) return;
-    const std::string spelled = "--" + std::string(spec->longName);
-    if (!spec->takesArgument && value)
+    const OptionForm* form = longOption(name);
+    if (form == nullptr) return;
+    const std::string spelled = "--" + std::string(form->longName);
+    if (!form->takesArgument && value)
       return fail("option " + quoted(spelled) + " takes no argument");
-    if (spec->takesArgument && !value && !(value = nextArgument())) {
+    if (form->takesArgument && !value && !(value = nextArgument())) {
       return fail("option " + quoted(spelled) + " needs an argument");
     }
-    apply(*spec, value);
+    apply(*form, value);
   }
 
   // The option `name` is the whole or a prefix of; null after a failure when there is none.
-  const OptionSpec* longOption(std::string_view name) {
-    const OptionSpec* found = nullptr;
+  const OptionForm* longOption(std::string_view name) {
+    const OptionForm* found = nullptr;
     int candidates = 0;
-    for (const OptionSpec& spec : kOptions) {
-      if (spec.longName == name) return &spec;
-      if (!name.empty() && spec.longName.starts_with(name)) {
-        found = &spec;
+    for (const OptionForm& form : kOptions) {
+      if (form.longName == name) return &form;
+      if (!name.empty() && form.longName.starts_with(name)) {
+        found = &form;
         ++candidates;
       }
     }
@@ -91,10 +92,10 @@ private:
 
   void takeShortOptions(std::string_view group) {
     for (std::size_t at = 0; at < group.size() && !done_; ++at) {
-      const OptionSpec* spec = shortOption(group[at]);
-      if (spec == nullptr) return fail("unknown option " + quoted(std::string("-") + group[at]));
-      if (!spec->takesArgument) {
-        apply(*spec, std::nullopt);
+      const OptionForm* form = shortOption(group[at]);
+      if (form == nullptr) return fail("unknown option " + quoted(std::string("-") + group[at]));
+      if (!form->takesArgument) {
+        apply(*form, std::nullopt);
         continue;
       }
       // The rest of the group is the argument, or else the next argument is.
@@ -104,13 +105,13 @@ private:
       } else if (!(value = nextArgument())) {
         return fail("option " + quoted(std::string("-") + group[at]) + " needs an argument");
       }
-      return apply(*spec, value);
+      return apply(*form, value);
     }
   }
 
-  static const OptionSpec* shortOption(char name) {
-    for (const OptionSpec& spec : kOptions) {
-      if (spec.shortName != 0 && spec.shortName == name) return &spec;
+  static const OptionForm* shortOption(char name) {
+    for (const OptionForm& form : kOptions) {
+      if (form.shortName != 0 && form.shortName == name) return &form;
     }
     return nullptr;
   }
@@ -120,8 +121,8 @@ private:
     return arguments_[next_++];
   }
 
-  void apply(const OptionSpec& spec, std::optional<std::string_view> value) {
-    switch (spec.option) {
+  void apply(const OptionForm& form, std::optional<std::string_view> value) {
+    switch (form.option) {
       case Option::find:
         if (findGiven_) return fail("option '--find' given more than once");
         findGiven_ = true;

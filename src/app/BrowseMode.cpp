@@ -4,6 +4,7 @@
 
 #include "app/LeaveKey.h"
 #include "console/Attribute.h"
+#include "console/KeyValue.h"
 
 namespace qm {
 namespace {
@@ -26,13 +27,13 @@ void BrowseMode::run() {
   currentRecord_ = log.recordCount();
 
   showHelp();
-  key_ = log.waitKey(console_);
+  log.waitKey(console_);
   console_.clearScreen();
 
   for (;;) {
-    key_ = log.waitKey(console_);
-    if (isLeaveKey(key_)) return;
-    if (!isExtended(key_) || !move(scanCodeOf(key_), log.recordCount())) {
+    const KeyValue key = log.waitKey(console_);
+    if (isLeaveKey(key)) return;
+    if (!isExtended(key) || !move(scanCodeOf(key), log.recordCount())) {
       console_.beep();
       continue;
     }

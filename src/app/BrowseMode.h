@@ -5,7 +5,6 @@
 #include "app/OpenLog.h"
 #include "app/Session.h"
 #include "console/Console.h"
-#include "console/KeyValue.h"
 
 namespace qm {
 
@@ -29,7 +28,6 @@ private:
   const Session& session_;
   // The next record to show: a page is shown from here down.
   RecordNumber currentRecord_ = 0;
-  KeyValue key_;
 };
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 #include "app/LeaveKey.h"
 #include "app/SearchMode.h"
 #include "console/Attribute.h"
+#include "console/KeyValue.h"
 
 namespace qm {
 namespace {
@@ -35,7 +36,6 @@ bool isQuitKey(const KeyValue& key) {
 
 int MainMenu::run() {
   for (;;) {
-    reset();
     drawTitleScreen();
     switch (readChoice()) {
       case Choice::search:
@@ -49,10 +49,6 @@ int MainMenu::run() {
         return 0;
     }
   }
-}
-
-void MainMenu::reset() {
-  key_.clear();
 }
 
 void MainMenu::drawTitleScreen() {
@@ -90,10 +86,10 @@ void MainMenu::drawTitleScreen() {
 
 MainMenu::Choice MainMenu::readChoice() {
   for (;;) {
-    key_ = console_.waitKey();
-    if (key_ == "1") return Choice::search;
-    if (key_ == "2") return Choice::browse;
-    if (isQuitKey(key_)) return Choice::quit;
+    const KeyValue key = console_.waitKey();
+    if (key == "1") return Choice::search;
+    if (key == "2") return Choice::browse;
+    if (isQuitKey(key)) return Choice::quit;
     console_.beep();
   }
 }

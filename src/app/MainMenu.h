@@ -2,12 +2,12 @@
 
 #include "app/Session.h"
 #include "console/Console.h"
-#include "console/KeyValue.h"
 
 namespace qm {
 
-// The program's outer loop: reset, title screen and menu, then the search or the browser, and
-// round again from the reset, until the quit.
+// The program's outer loop: the title screen and menu, then the search or the browser, and round
+// again, until the quit. Each mode starts afresh when it is entered and has the log open only
+// while it runs, so nothing is carried from one round to the next.
 class MainMenu {
 public:
   explicit MainMenu(const Session& session) : console_(session.console), session_(session) {}
@@ -22,16 +22,12 @@ public:
 private:
   enum class Choice { search, browse, quit };
 
-  // Back to the state of a fresh start. The menu's own key is all there is: each mode starts
-  // afresh when it is entered, and the log is open only inside a mode.
-  void reset();
   void drawTitleScreen();
   Choice readChoice();
   void quit();
 
   Console& console_;
   const Session& session_;
-  KeyValue key_;
 };
 
 }  // namespace qm

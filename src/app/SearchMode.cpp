@@ -31,7 +31,7 @@ void SearchMode::listRecords() {
   console_.clearScreen();
   OpenLog log(session_.fileSystem, session_.log);
   currentRecord_ = log.recordCount();
-  if (!listUntilLeft(log)) key_ = log.waitKey(console_);
+  if (!listUntilLeft(log)) log.waitKey(console_);
 }
 
 bool SearchMode::listUntilLeft(OpenLog& log) {
@@ -69,8 +69,7 @@ bool SearchMode::stopAtMatch(OpenLog& log) {
   console_.setColor(color::kYellow, color::kBlue);
   console_.printLine(log.recordText());
   console_.setColor(color::kBrightWhite, color::kBlue);
-  key_ = log.waitKey(console_);
-  return isLeaveKey(key_);
+  return isLeaveKey(log.waitKey(console_));
 }
 
 }  // namespace qm

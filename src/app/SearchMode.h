@@ -9,7 +9,6 @@
 #include "app/RecordMatcher.h"
 #include "app/Session.h"
 #include "console/Console.h"
-#include "console/KeyValue.h"
 #include "console/RecordListing.h"
 
 namespace qm {
@@ -40,7 +39,6 @@ private:
   std::string searchText_;
   RecordNumber currentRecord_ = 0;
   bool atMatch_ = false;
-  KeyValue key_;
 };
 
 }  // namespace qm

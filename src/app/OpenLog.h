@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "app/CallersFile.h"
@@ -20,7 +19,6 @@ public:
   RecordNumber recordCount() const { return file_.recordCount(); }
   void fetch(RecordNumber number) { file_.fetch(number); }
   std::string_view recordText() const { return file_.recordText(); }
-  std::size_t lastReadLength() const { return file_.lastReadLength(); }
   CallersFile::Block blockEndingAt(RecordNumber number) { return file_.blockEndingAt(number); }
 
   // Waits for a key. The host may rotate or rewrite the log meanwhile, so the records fetched

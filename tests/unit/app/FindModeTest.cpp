@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "CallerLogs.h"
 #include "FakeFileSystem.h"
 #include "app/FindMode.h"
 #include "app/NamedLog.h"
@@ -18,12 +19,7 @@ namespace {
 const CodePage kCp437{&cp437::toUnicode,
                       [](std::uint8_t byte) { return cp437::narrowGlyph(byte).ascii; }};
 
-// `text` filled up with blanks to a whole record.
-std::string record(std::string_view text) {
-  std::string padded(text);
-  padded.append(kRecordLength - std::min(text.size(), kRecordLength), ' ');
-  return padded;
-}
+using test::record;
 
 class StringSink : public TextSink {
 public:

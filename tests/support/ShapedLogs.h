@@ -22,8 +22,11 @@ enum class RecordShape {
 };
 inline constexpr std::size_t kRecordShapes = 8;
 
+// The bytes below 32 that act on the screen rather than show a glyph: the bell, the tab, the line
+// and page moves, the cursor moves.
+inline constexpr char kActing[] = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
+
 inline std::string shapedRecord(RecordShape shape, std::mt19937& random) {
-  static constexpr char kActing[] = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
   std::uniform_int_distribution<int> printable(32, 255);
   std::uniform_int_distribution<int> anyByte(0, 255);
   std::uniform_int_distribution<std::size_t> position(0, 63);

@@ -15,16 +15,11 @@
 namespace qm::test {
 namespace {
 
-constexpr char kActing[] = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
 // Below 32, yet shown as glyphs.
 constexpr char kInert[] = {0, 1, 8, 27};
 
 std::string plainRecord(std::mt19937& random) {
-  std::uniform_int_distribution<int> printable(32, 255);
-  std::string rec(kRecordLength, ' ');
-  for (char& c : rec)
-    c = static_cast<char>(printable(random));
-  return rec;
+  return shapedRecord(RecordShape::text, random);
 }
 
 // A log of `count` records: plain text, some with bytes that act on the screen (bell, tab,
@@ -195,9 +190,7 @@ void expectListingAsPrintingEveryLine(const std::string& log) {
   const std::vector<Screen> want = referenceListing(log, "HIT");
   AppHarness app;
   app.files.callers().bytes = log;
-  app.terminal.type("1");
-  app.terminal.typeText("HIT");
-  app.terminal.type(KeyValue(1, key::kEnter));
+  app.typeSearch("HIT");
   for (std::size_t stop = 0; stop < want.size(); ++stop) {
     app.terminal.look();
     app.terminal.type(" ");
@@ -294,9 +287,7 @@ TEST(SearchListing, ReadFailureShowsBelowTheRecordsListedBeforeIt) {
     app.files.callers().bytes = log;
     const auto firstBad = static_cast<std::uint64_t>(failing - 1) * kRecordLength + 30;
     app.files.badBytes(firstBad, firstBad + 1);
-    app.terminal.type("1");
-    app.terminal.typeText("NO SUCH TEXT");
-    app.terminal.type(KeyValue(1, key::kEnter));
+    app.typeSearch("NO SUCH TEXT");
     app.terminal.look();
     app.terminal.type(" ");
     const ProgramOutcome outcome = app.run();

@@ -40,13 +40,9 @@ void CallersFile::open() {
     // may be longer than any path the host can open, and a removed directory still fails the open
     // (and the create) as a missing path. A named log, as it was given.
     const std::string& path = place_.path;
-    buffer_ = fileSystem_.allocate(static_cast<std::size_t>(kBlockRecords) * kRecordLength +
-                                   kBufferAlignment);
-    if (!buffer_) throw ProgramFailure(message::kOutOfMemory, site::kMemory);
-    // Reads into a buffer off a cache-line boundary cost the kernel's copy several times more.
-    void* start = buffer_.get();
-    std::size_t room = static_cast<std::size_t>(kBlockRecords) * kRecordLength + kBufferAlignment;
-    block_ = static_cast<std::byte*>(std::align(kBufferAlignment, 1, start, room));
+    buffer_ =
+        allocateReadBuffer(fileSystem_, static_cast<std::size_t>(kBlockRecords) * kRecordLength);
+    if (buffer_.start == nullptr) throw ProgramFailure(message::kOutOfMemory, site::kMemory);
     handle_ = openOrCreate(path);
     requireRegularFile();
     takeLength();
@@ -121,7 +117,7 @@ void CallersFile::fetch(RecordNumber number) {
   const std::size_t start = static_cast<std::size_t>(number - bufferFirst_) * kRecordLength;
   const std::size_t available =
       start < bufferLength_ ? std::min(kRecordLength, bufferLength_ - start) : 0;
-  std::memcpy(record_.data(), block_ + start, available);
+  std::memcpy(record_.data(), buffer_.start + start, available);
   std::fill(record_.begin() + static_cast<std::ptrdiff_t>(available), record_.end(), '\0');
   lastReadLength_ = available;
 }
@@ -131,8 +127,8 @@ CallersFile::Block CallersFile::blockEndingAt(RecordNumber number) {
   if (lastReadLength_ == 0) return {number, nullptr, 0};
   // The buffer has room for every record it was asked for: a partial one is completed there.
   const std::size_t end = static_cast<std::size_t>(number - bufferFirst_ + 1) * kRecordLength;
-  if (bufferLength_ < end) std::memset(block_ + bufferLength_, 0, end - bufferLength_);
-  return {bufferFirst_, reinterpret_cast<const char*>(block_),
+  if (bufferLength_ < end) std::memset(buffer_.start + bufferLength_, 0, end - bufferLength_);
+  return {bufferFirst_, reinterpret_cast<const char*>(buffer_.start),
           static_cast<std::size_t>(number - bufferFirst_ + 1)};
 }
 
@@ -141,8 +137,7 @@ void CallersFile::close() {
     fileSystem_.close(handle_);
     handle_ = -1;
   }
-  buffer_.reset();
-  block_ = nullptr;
+  buffer_ = {};
   forgetBuffer();
 }
 
@@ -173,7 +168,7 @@ bool CallersFile::readBlock(RecordNumber first, RecordNumber last, int& error) {
   // No byte lies at or past the longest file's length; the host refuses reads that reach there.
   const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(
       static_cast<std::uint64_t>(records) * kRecordLength, kLongestFile - offset));
-  const std::int64_t got = fileSystem_.readAt(handle_, offset, block_, count, error);
+  const std::int64_t got = fileSystem_.readAt(handle_, offset, buffer_.start, count, error);
   if (got < 0) return false;
   bufferFirst_ = first;
   bufferRecords_ = records;

@@ -113,9 +113,7 @@ private:
 
   // The block read last: records bufferFirst_ on, bufferRecords_ of them asked for (0 when
   // nothing is buffered), bufferLength_ bytes of them read; the rest lie past the end.
-  static constexpr std::size_t kBufferAlignment = 64;
-  std::unique_ptr<std::byte[]> buffer_;
-  std::byte* block_ = nullptr;  // buffer_ from its first cache-line boundary
+  ReadBuffer buffer_;
   RecordNumber bufferFirst_ = 0;
   RecordNumber bufferRecords_ = 0;
   std::size_t bufferLength_ = 0;

@@ -35,4 +35,22 @@ public:
   virtual std::unique_ptr<std::byte[]> allocate(std::size_t bytes) = 0;
 };
 
+// A buffer to read the log into, from the file system's memory, starting on a cache-line
+// boundary: reads into a buffer off one cost the kernel's copy several times more.
+struct ReadBuffer {
+  std::unique_ptr<std::byte[]> memory;
+  std::byte* start = nullptr;  // null when there was no memory to be had
+};
+
+inline ReadBuffer allocateReadBuffer(FileSystem& fileSystem, std::size_t bytes) {
+  constexpr std::size_t kCacheLine = 64;
+  ReadBuffer buffer{fileSystem.allocate(bytes + kCacheLine)};
+  if (buffer.memory) {
+    void* start = buffer.memory.get();
+    std::size_t room = bytes + kCacheLine;
+    buffer.start = static_cast<std::byte*>(std::align(kCacheLine, bytes, start, room));
+  }
+  return buffer;
+}
+
 }  // namespace qm

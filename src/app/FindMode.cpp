@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,11 +18,6 @@ constexpr RecordNumber kBlockRecords = CallersFile::kBlockRecords;
 constexpr std::size_t kBlockBytes = static_cast<std::size_t>(kBlockRecords) * kRecordLength;
 // The report goes out in pieces of about this size.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
-
-// Reads into a buffer off a cache-line boundary cost the kernel's copy several times more.
-struct alignas(64) Block {
-  std::byte bytes[kBlockBytes];
-};
 
 // A failure that ends the search: what FindOutcome::error says.
 struct FindFailure {
@@ -56,7 +52,9 @@ public:
       : fileSystem_(fileSystem),
         log_(log),
         logLength_(logLength),
-        block_(std::make_unique<Block>()) {}
+        block_(allocateReadBuffer(fileSystem, kBlockBytes)) {
+    if (block_.start == nullptr) throw FindFailure{std::strerror(ENOMEM)};
+  }
 
   void read(RecordNumber first, RecordNumber last) {
     first_ = first;
@@ -65,14 +63,14 @@ public:
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(last - first + 1) * kRecordLength, left));
     int error = 0;
-    const std::int64_t got = fileSystem_.readAt(log_.handle(), offset, block_->bytes, count, error);
+    const std::int64_t got = fileSystem_.readAt(log_.handle(), offset, block_.start, count, error);
     if (got < 0) throw FindFailure{log_.path() + ": " + std::strerror(error)};
     length_ = std::min(static_cast<std::size_t>(got), count);
   }
 
   // The records read, from first() on.
   std::string_view records() const {
-    return {reinterpret_cast<const char*>(block_->bytes), length_};
+    return {reinterpret_cast<const char*>(block_.start), length_};
   }
   RecordNumber first() const { return first_; }
 
@@ -80,7 +78,7 @@ public:
   std::string_view record(RecordNumber number) const {
     const std::size_t start = static_cast<std::size_t>(number - first_) * kRecordLength;
     if (start >= length_) return {};
-    return {reinterpret_cast<const char*>(block_->bytes) + start,
+    return {reinterpret_cast<const char*>(block_.start) + start,
             std::min(kRecordLength, length_ - start)};
   }
 
@@ -88,7 +86,7 @@ private:
   FileSystem& fileSystem_;
   const NamedLog& log_;
   std::uint64_t logLength_;
-  std::unique_ptr<Block> block_;
+  ReadBuffer block_;
   RecordNumber first_ = 1;
   std::size_t length_ = 0;
 };

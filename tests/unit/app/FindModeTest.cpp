@@ -344,6 +344,14 @@ TEST(FindMode, FailuresEndWithStatusTwoAfterWhatWasFound) {
     EXPECT_EQ(outcome.exitStatus, FindOutcome::kTrouble);
     EXPECT_EQ(outcome.error, "write error: No space left on device");
   }
+  {
+    test::FakeFileSystem files;
+    files.failAllocation();
+    const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
+    EXPECT_EQ(run.outcome.exitStatus, FindOutcome::kTrouble);
+    EXPECT_EQ(run.outcome.error, "Cannot allocate memory");
+    EXPECT_EQ(run.output, "");
+  }
   EXPECT_EQ(find("", {"", false, false}).outcome.exitStatus, FindOutcome::kNothingFound);
 }
 

@@ -7,14 +7,14 @@ namespace {
 
 constexpr std::uint8_t kFullBlock = 219;
 
-bool hasLineDrawing(std::string_view pairs, char letter) {
-  for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
-    if (pairs[at] == letter) return true;
-  }
-  return false;
-}
-
 }  // namespace
+
+std::optional<char> lineDrawingCharacter(std::string_view lineDrawingPairs, char letter) {
+  for (std::size_t at = 0; at + 1 < lineDrawingPairs.size(); at += 2) {
+    if (lineDrawingPairs[at] == letter) return lineDrawingPairs[at + 1];
+  }
+  return std::nullopt;
+}
 
 GlyphTable glyphTable(bool utf8, const std::function<bool(char32_t)>& oneColumnWide,
                       std::string_view lineDrawingPairs) {
@@ -29,7 +29,7 @@ GlyphTable glyphTable(bool utf8, const std::function<bool(char32_t)>& oneColumnW
       // A reverse blank fills the cell; the line-drawing block is often drawn as a narrow bar.
       glyph = {U' ', false, true};
     } else if (const cp437::NarrowGlyph narrow = cp437::narrowGlyph(code);
-               narrow.acs != '\0' && hasLineDrawing(lineDrawingPairs, narrow.acs)) {
+               narrow.acs != '\0' && lineDrawingCharacter(lineDrawingPairs, narrow.acs)) {
       glyph = {static_cast<char32_t>(narrow.acs), true};
     } else {
       glyph = {static_cast<char32_t>(narrow.ascii)};

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace qm {
@@ -17,6 +18,9 @@ struct Glyph {
 };
 
 using GlyphTable = std::array<Glyph, 256>;
+
+// The terminal's character for ACS letter `letter` in its acsc pairs, or none when it has none.
+std::optional<char> lineDrawingCharacter(std::string_view lineDrawingPairs, char letter);
 
 // The glyph of every byte: its Unicode character where the locale is UTF-8 and shows that
 // character in one column; else the terminal's line-drawing character where it has one that

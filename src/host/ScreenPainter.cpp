@@ -20,15 +20,6 @@ constexpr int kNoColorReverse = 4;
 constexpr int kNoColorBlink = 8;
 constexpr int kNoColorBold = 32;
 
-// The terminal's character for ACS letter `letter` in its acsc pairs; the letter itself when it
-// has none (the glyph table picks only letters it has).
-char lineDrawingCharacter(std::string_view pairs, char letter) {
-  for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
-    if (pairs[at] == letter) return pairs[at + 1];
-  }
-  return letter;
-}
-
 // Rows, columns and colours are counted from 0 here and are always within the screen or table
 // they index.
 constexpr std::size_t toIndex(int index) {
@@ -47,10 +38,13 @@ ScreenPainter::ScreenPainter(TerminalCapabilities terminal, ColorDepth depth,
     : terminal_(std::move(terminal)), depth_(depth) {
   for (std::size_t byte = 0; byte < glyphs.size(); ++byte) {
     const Glyph& glyph = glyphs[byte];
+    // The glyph table picks only letters the terminal has; the letter itself stands in else.
+    const auto letter = static_cast<char>(glyph.character);
     glyphBytes_[byte] =
-        glyph.lineDrawing ? std::string(1, lineDrawingCharacter(terminal_.lineDrawingPairs,
-                                                                static_cast<char>(glyph.character)))
-                          : utf8Of(glyph.character);
+        glyph.lineDrawing
+            ? std::string(1,
+                          lineDrawingCharacter(terminal_.lineDrawingPairs, letter).value_or(letter))
+            : utf8Of(glyph.character);
     glyphBlank_[byte] = glyph.character == U' ' && !glyph.lineDrawing && !glyph.reversed;
     glyphVideo_[byte] = static_cast<std::uint8_t>((glyph.reversed ? kReverse : 0) |
                                                   (glyph.lineDrawing ? kLineDrawing : 0));

@@ -7,9 +7,9 @@
 
 namespace qm {
 
-bool StandardOutput::write(std::string_view text, int& error) {
+bool writeWhole(int fd, std::string_view text, int& error) {
   while (!text.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+    const ssize_t written = ::write(fd, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       error = errno;
@@ -18,6 +18,10 @@ bool StandardOutput::write(std::string_view text, int& error) {
     text.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+bool StandardOutput::write(std::string_view text, int& error) {
+  return writeWhole(STDOUT_FILENO, text, error);
 }
 
 }  // namespace qm

@@ -23,6 +23,7 @@
 #include "host/PollTimeout.h"
 #include "host/ScreenPainter.h"
 #include "host/SignalGuard.h"
+#include "host/StandardOutput.h"
 #include "host/SystemError.h"
 #include "host/Terminfo.h"
 #include "host/TtyInput.h"
@@ -270,15 +271,9 @@ std::string TerminfoTerminal::Impl::leaveSequence() const {
 }
 
 void TerminfoTerminal::Impl::writeToTerminal(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno != EINTR) {
-      return;
-    }
-  }
+  // A write that fails is given up: there is nowhere to report it.
+  int error = 0;
+  writeWhole(fd, text, error);
 }
 
 void TerminfoTerminal::Impl::serviceEvents() {

@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "console/OutsideText.h"
 #include "host/PosixFileSystem.h"
 #include "host/StandardOutput.h"
+#include "host/SystemError.h"
 #include "host/TerminfoTerminal.h"
 
 namespace {
@@ -37,7 +37,7 @@ int show(const std::string& text) {
   qm::StandardOutput out;
   int error = 0;
   if (out.write(text, error)) return 0;
-  complain(std::string("write error: ") + std::strerror(error));
+  say("write error: " + qm::errorText(error));
   return kUsageStatus;
 }
 

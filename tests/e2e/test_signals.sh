@@ -156,8 +156,7 @@ check_odd_modes() {
     expect_given_back 143 || return 1
   fi
   [[ -s $E2E_DIR/odd.before ]] || e2e_fail "no odd.before"
-  cmp -s "$E2E_DIR/odd.before" "$E2E_DIR/odd.after" ||
-    e2e_fail "the modes set before differ: $(diff "$E2E_DIR/odd.before" "$E2E_DIR/odd.after" | tr '\n' ' ')"
+  e2e_expect_stty_kept "$E2E_DIR/odd.before" "$E2E_DIR/odd.after" "the modes set before differ"
   ((E2E_CHECK_FAILED == 0))
 }
 
@@ -178,12 +177,8 @@ start_under_job_control() {
 
 stopped_shell_is_clean() {
   e2e_wait_match '^STOPPED SHELL OK *$' || return 1
-  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.stopped" ||
-    e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.stopped" | tr '\n' ' ')"
-  local modes
-  modes=$(e2e_pane_modes)
-  [[ $modes == "$E2E_MODES_BEFORE" ]] ||
-    e2e_fail "the pane's modes are '$modes', were '$E2E_MODES_BEFORE'"
+  e2e_expect_stty_kept "$E2E_DIR/stty.before" "$E2E_DIR/stty.stopped"
+  e2e_expect_pane_modes_kept
   e2e_capture || return 1
   e2e_screen_matches '^job shell marker' || e2e_fail "the shell's screen is not back"
   ((E2E_CHECK_FAILED == 0))

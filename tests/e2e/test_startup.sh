@@ -88,8 +88,7 @@ EOF
     e2e_fail "standard error says: $(head -c 600 "$E2E_DIR/err")"
   [[ $(e2e_pane_info pane_title) == "$title" ]] ||
     e2e_fail "the pane's title is '$(e2e_pane_info pane_title)', was '$title'"
-  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
-    e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" | tr '\n' ' ')"
+  e2e_expect_stty_kept "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
   ((E2E_CHECK_FAILED == 0))
 }
 

@@ -347,8 +347,8 @@ quit_to_shell() {
     ((E2E_EXIT_ROW == 4)) || e2e_fail "EXIT line on row $E2E_EXIT_ROW, expected row 4"
   fi
   wait_until_right "the shell's screen" "$E2E_TIMEOUT" shell_screen_problems
-  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
-    e2e_fail "stty -a differs after the program: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after")"
+  e2e_expect_stty_kept "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" \
+    "stty -a differs after the program"
   [[ $(e2e_pane_info cursor_flag) == 1 ]] || e2e_fail "the cursor is still hidden"
   [[ $(e2e_pane_info alternate_on) == 0 ]] || e2e_fail "the alternate screen is still on"
   e2e_shell 'echo shell works'

@@ -49,8 +49,7 @@ start_listing() {
 
 # The modes as the program left them, written before the EXIT line that expect_exit waits for.
 expect_terminal_modes_back() {
-  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.program" ||
-    e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.program" | tr '\n' ' ')"
+  e2e_expect_stty_kept "$E2E_DIR/stty.before" "$E2E_DIR/stty.program"
 }
 
 expect_exit() {
@@ -97,8 +96,7 @@ check_stop_without_job_control() {
     e2e_fail "the terminal is not in the program's modes: $modes"
   e2e_quit 3 || return 1
   expect_terminal_modes_back
-  [[ $(e2e_pane_modes) == "$E2E_MODES_BEFORE" ]] ||
-    e2e_fail "the pane's modes are '$(e2e_pane_modes)', were '$E2E_MODES_BEFORE'"
+  e2e_expect_pane_modes_kept
   ((E2E_CHECK_FAILED == 0))
 }
 

@@ -190,21 +190,33 @@ e2e_start_over_shell_screen() {
   e2e_wait_title_screen
 }
 
+# Fails unless the `stty -a` saved in file AFTER is the one in file BEFORE; WHAT begins the
+# message ("stty -a differs" by default).
+e2e_expect_stty_kept() {
+  local before=$1 after=$2 what=${3:-stty -a differs}
+  cmp -s "$before" "$after" || e2e_fail "$what: $(diff "$before" "$after" | tr '\n' ' ')"
+}
+
+# Fails unless the pane's modes are E2E_MODES_BEFORE.
+e2e_expect_pane_modes_kept() {
+  local modes
+  modes=$(e2e_pane_modes)
+  [[ $modes == "$E2E_MODES_BEFORE" ]] ||
+    e2e_fail "the pane's modes are '$modes', were '$E2E_MODES_BEFORE'"
+}
+
 # After the program started by e2e_start_over_shell_screen has ended (e2e_wait_exit): the shell
 # reads commands again below the exit line, its screen is back as it was, its terminal modes and
 # the pane's modes are as before.
 e2e_expect_shell_back() {
-  local row modes
+  local row
   e2e_wait_text $((E2E_EXIT_ROW + 1)) 1 '$ ' || return 1
   for row in 1 2 3; do
     [[ ${E2E_ROWS[row]} == "${E2E_SHELL_ROWS[row]}" ]] ||
       e2e_fail "shell screen row $row is '${E2E_ROWS[row]}', was '${E2E_SHELL_ROWS[row]}'"
   done
-  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
-    e2e_fail "stty -a differs: $(diff "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" | tr '\n' ' ')"
-  modes=$(e2e_pane_modes)
-  [[ $modes == "$E2E_MODES_BEFORE" ]] ||
-    e2e_fail "the pane's modes are '$modes', were '$E2E_MODES_BEFORE'"
+  e2e_expect_stty_kept "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
+  e2e_expect_pane_modes_kept
   ((E2E_CHECK_FAILED == 0)) || e2e_dump_screen
   ((E2E_CHECK_FAILED == 0))
 }

@@ -111,15 +111,16 @@ check_statuses_and_messages() {
     "one|two|2||quarrymark: more than one LOG: 'two'"$'\n'"Try 'quarrymark --help' for more information."
     "--json|2||quarrymark: option '--json' works only with '--find'"$'\n'"Try 'quarrymark --help' for more information."
   )
-  local entry fields status out err
+  local entry fields arguments status out err
   for entry in "${cases[@]}"; do
     IFS='|' read -r -d '' -a fields <<<"$entry" || true
+    arguments=("${fields[@]:0:${#fields[@]}-3}")
     err=${fields[-1]%$'\n'} out=${fields[-2]} status=${fields[-3]}
-    run_without_terminal "${fields[@]:0:${#fields[@]}-3}"
-    ((STATUS == status)) || e2e_fail "${fields[*]:0:${#fields[@]}-3}: status $STATUS, expected $status"
-    [[ $OUT == "$out"* ]] || e2e_fail "${fields[*]:0:${#fields[@]}-3}: standard output '$OUT'"
-    [[ -n $out || -z $OUT ]] || e2e_fail "${fields[*]:0:${#fields[@]}-3}: standard output '$OUT'"
-    [[ $ERR == "$err" ]] || e2e_fail "${fields[*]:0:${#fields[@]}-3}: standard error '$ERR'"
+    run_without_terminal "${arguments[@]}"
+    ((STATUS == status)) || e2e_fail "${arguments[*]}: status $STATUS, expected $status"
+    [[ $OUT == "$out"* ]] || e2e_fail "${arguments[*]}: standard output '$OUT'"
+    [[ -n $out || -z $OUT ]] || e2e_fail "${arguments[*]}: standard output '$OUT'"
+    [[ $ERR == "$err" ]] || e2e_fail "${arguments[*]}: standard error '$ERR'"
   done
   run_without_terminal --version
   [[ $OUT =~ ^quarrymark\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || e2e_fail "--version says '$OUT'"

@@ -30,9 +30,6 @@ public:
   // Appends to `out` what clears the whole terminal to its own colours. The next paint draws
   // every cell.
   void clearTerminal(std::string& out);
-  // The terminal's cells are not known any more (it was given back and taken again): the next
-  // paint draws every cell.
-  void forgetCells();
 
   // Appends to `out` what makes the terminal show the cells of `screen`.
   void paint(const Screen& screen, std::string& out);
@@ -55,6 +52,9 @@ private:
   static constexpr std::uint8_t kBlink = 2;
   static constexpr std::uint8_t kReverse = 4;
   static constexpr std::uint8_t kLineDrawing = 8;
+
+  // The terminal's cells and cursor are not known any more: the next paint draws every cell.
+  void forgetCells();
 
   using CellKey = std::uint16_t;  // character | attribute << 8
   using Row = std::array<CellKey, kScreenColumns>;

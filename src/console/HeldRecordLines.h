@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/Cell.h"
 #include "console/ListingScan.h"
 #include "console/RecordLine.h"
 #include "console/Screen.h"
@@ -26,7 +25,6 @@ public:
   // The oldest held line, forgotten as it is taken (so that a line is never drawn twice when
   // drawing it fails); nothing when none is held. Its text lasts until the next hold.
   std::optional<RecordLine> takeOldest();
-  bool empty() const { return count_ == 0; }
 
   // Each held line scrolls the window by at least one row, so this many later lines push a line
   // off it, the window's bottom row as it was before the first of them included.

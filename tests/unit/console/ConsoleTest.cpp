@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "CaseName.h"
 #include "ScreenText.h"
@@ -218,6 +220,53 @@ TEST_F(ConsoleTest, PrintingOneLineEveryFrameInterval) {
   }
   EXPECT_GE(terminal.presents(), kLines * 9 / 10);
   EXPECT_LE(terminal.presents(), kLines);
+}
+
+// --- Listing records --------------------------------------------------------------------------
+
+// A terminal whose clock moves on 10 ms at every reading, and which keeps every frame presented.
+class FrameKeepingTerminal : public ScriptedTerminal {
+public:
+  Clock::time_point now() override {
+    advance(10ms);
+    return ScriptedTerminal::now();
+  }
+  void present(const Screen& screen) override {
+    frames.push_back(screen);
+    ScriptedTerminal::present(screen);
+  }
+  std::vector<Screen> frames;
+};
+
+// The listing holds back lines that may scroll away unseen; any frame presented while it lists
+// must still show every line listed so far.
+TEST(ConsoleListing, EveryFrameShowsEveryLineListedSoFar) {
+  FrameKeepingTerminal terminal;
+  Console console(terminal);
+  console.clearScreen();
+  Screen printed = console.screen();
+  std::string log;
+  for (int record = 1; record <= 1200; ++record) {
+    std::string text = "CALLER " + std::to_string(record) + " UPLOAD FILE.ZIP";
+    text.resize(kListedRecordLength, ' ');
+    log += text;
+  }
+  constexpr std::size_t kRunLength = 30;
+  std::size_t end = log.size() / kListedRecordLength;
+  std::size_t framesChecked = 0;
+  console.listRecords([&]() -> std::optional<RecordRun> {
+    for (; framesChecked < terminal.frames.size(); ++framesChecked)
+      EXPECT_EQ(test::screenDifference(printed, terminal.frames[framesChecked]), "");
+    if (end == 0) return std::nullopt;
+    end -= kRunLength;
+    const RecordRun run{log.data() + end * kListedRecordLength, kRunLength,
+                        static_cast<std::int64_t>(end) + 1};
+    for (std::size_t index = kRunLength; index > 0; --index)
+      printRecordLine(printed, run.line(index - 1));
+    return run;
+  });
+  EXPECT_GE(framesChecked, 5u);
+  EXPECT_EQ(test::screenDifference(printed, console.screen()), "");
 }
 
 }  // namespace

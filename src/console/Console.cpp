@@ -104,6 +104,7 @@ std::string Console::readLine() {
 }
 
 void Console::present() {
+  listing_.draw(screen_);  // the lines a listing holds back are on the screen the terminal shows
   terminal_.present(screen_);
   pacer_.presented(terminal_.now());
 }

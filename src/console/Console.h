@@ -66,7 +66,7 @@ private:
 
   Terminal& terminal_;
   Screen screen_;
-  RecordListing listing_;  // holds no line but inside listRecords
+  RecordListing listing_;  // holds no line but inside listRecords; present() draws them
   FramePacer pacer_;
 };
 
@@ -75,10 +75,7 @@ void Console::listRecords(NextRun nextRun) {
   try {
     while (const std::optional<RecordRun> run = nextRun()) {
       listing_.list(screen_, *run);
-      if (pacer_.frameDueAfterOutput([this] { return terminal_.now(); })) {
-        listing_.draw(screen_);
-        present();
-      }
+      afterOutput();
     }
   } catch (...) {
     // A failure (a bad sector, say) ends the program with its message at the cursor: below the

@@ -43,10 +43,8 @@ void KeyDecoder::addKeyString(std::string_view sequence, KeyValue key) {
 
 void KeyDecoder::feed(std::string_view bytes, TimePoint now) {
   expireIfDue(now);
-  for (const char byte : bytes) {
-    while (!step(static_cast<unsigned char>(byte))) {
-    }
-  }
+  for (const char byte : bytes)
+    take(static_cast<unsigned char>(byte));
   if (!bytes.empty()) lastByte_ = now;
 }
 
@@ -85,11 +83,7 @@ void KeyDecoder::settleTimedOut() {
       dropUnit();
       break;
     case State::ss3:
-      if (unit_.size() == 2) {
-        finishAsAltLetter();
-      } else {
-        dropUnit();
-      }
+      finishShortSs3();
       break;
     case State::dcsOrAltP:
       finishAsAltLetter();
@@ -104,6 +98,12 @@ void KeyDecoder::settleTimedOut() {
     default:
       dropUnit();
       break;
+  }
+}
+
+// NOLINTNEXTLINE(misc-no-recursion): see finishLetterStringAsKeys
+void KeyDecoder::take(unsigned char byte) {
+  while (!step(byte)) {
   }
 }
 
@@ -251,11 +251,7 @@ bool KeyDecoder::stepSs3(unsigned char byte) {
     append(byte);
     finishUnit();
   } else {
-    if (unit_.size() == 2) {
-      finishAsAltLetter();
-    } else {
-      dropUnit();
-    }
+    finishShortSs3();
     return false;
   }
   return true;
@@ -290,11 +286,8 @@ bool KeyDecoder::stepLetterString(unsigned char byte) {
 void KeyDecoder::finishLetterStringAsKeys() {
   const std::string held = std::move(held_);
   finishAsAltLetter();
-  // None of these bytes is an Esc, so none of them holds a string again.
-  for (const char byte : held) {
-    while (!step(static_cast<unsigned char>(byte))) {
-    }
-  }
+  for (const char byte : held)
+    take(static_cast<unsigned char>(byte));
 }
 
 // Mode 1005 sends a coordinate above 95 as a UTF-8 character of two bytes, the X10 form as one
@@ -392,6 +385,14 @@ void KeyDecoder::finishAsAltLetter() {
     push(extendedKey(altLetterScanCode(unit_[1])));
   }
   dropUnit();
+}
+
+void KeyDecoder::finishShortSs3() {
+  if (unit_.size() == 2) {
+    finishAsAltLetter();
+  } else {
+    dropUnit();
+  }
 }
 
 void KeyDecoder::dropUnit() {

@@ -64,6 +64,8 @@ private:
     utf8,                // inside a multi-byte character
   };
 
+  // Takes one byte, stepping again while it ends a unit without belonging to it.
+  void take(unsigned char byte);
   // Takes one byte; false when the byte ended a unit without belonging to it and must be
   // taken again from the ground state.
   bool step(unsigned char byte);
@@ -83,6 +85,8 @@ private:
   // The unit in unit_ is complete: its key (terminfo first, then the built-in forms) if any.
   void finishUnit();
   void finishAsAltLetter();
+  // Esc O cut short: alone it is Alt-O, with parameters it is dropped.
+  void finishShortSs3();
   // The string after Esc P or Esc X did not end in its burst: Alt with the letter, then the
   // bytes held since, decoded as keys.
   void finishLetterStringAsKeys();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+namespace qm {
+
+// A day of the calendar, as a logon record dates a call and as a user names a day.
+struct CalendarDate {
+  int year = 0;
+  int month = 0;  // 1-12
+  int day = 0;    // 1-31
+
+  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+  friend bool operator<(const CalendarDate& a, const CalendarDate& b) {
+    return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
+  }
+  friend bool operator<=(const CalendarDate& a, const CalendarDate& b) { return !(b < a); }
+
+  // YYYY-MM-DD.
+  std::string iso() const;
+};
+
+// Whether the year, month and day name a day that exists (the Gregorian calendar).
+bool isCalendarDate(int year, int month, int day);
+
+// The year of a two-digit year as the host writes it: 80-99 are 1980-1999, 00-79 2000-2079.
+int yearOfTwoDigits(int twoDigits);
+
+// A date given by a user: YYYY-MM-DD, or as the host writes dates, MM-DD-YY (or MM-DD-YYYY).
+// None when the text is not one of these forms or names no day that exists.
+std::optional<CalendarDate> parseCalendarDate(std::string_view text);
+
+}  // namespace qm

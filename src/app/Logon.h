@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/CalendarDate.h"
+
+namespace qm {
+
+// The host writes a logon record from column 1 when a caller logs on and indents the records of
+// what the caller then does: a record whose first byte is neither a blank nor NUL begins a
+// caller's session. The session is that record and the records after it, up to the next logon
+// record; records before a log's first logon record form a session without one.
+inline bool isLogonRecord(std::string_view record) {
+  return !record.empty() && record.front() != ' ' && record.front() != '\0';
+}
+
+struct ClockTime {
+  int hour = 0;    // 0-23
+  int minute = 0;  // 0-59
+
+  friend bool operator==(const ClockTime&, const ClockTime&) = default;
+  // HH:MM.
+  std::string text() const;
+};
+
+// What a logon record says of its call, as far as it says it plainly:
+//
+//   JUDY MEYER            MEMPHIS, TN       03-20-87 08:05   300
+//
+// - the date: the first MM-DD-YY or MM-DD-YYYY in the text that names a day that exists, not
+//   part of a longer run of digits (years 80-99 are 19xx, 00-79 20xx);
+// - the time: the first HH:MM after that date (hours 00-23, minutes 00-59), not part of a longer
+//   run of digits;
+// - the caller's name: the text before the first run of two or more blanks (the whole trimmed
+//   text when there is none).
+// A logon without such a date has neither date nor time; nothing else is guessed.
+struct LogonFacts {
+  std::string_view name;  // a view into the record
+  std::optional<CalendarDate> date;
+  std::optional<ClockTime> time;
+};
+
+LogonFacts readLogon(std::string_view record);
+
+}  // namespace qm

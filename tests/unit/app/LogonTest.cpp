@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "CaseName.h"
+#include "app/CalendarDate.h"
+#include "app/Logon.h"
+#include "app/RecordText.h"
+
+namespace qm {
+namespace {
+
+std::string padded(std::string text) {
+  text.resize(64, ' ');
+  return text;
+}
+
+TEST(Logon, ARecordBeginsASessionWhenItsFirstByteIsNeitherABlankNorNul) {
+  EXPECT_TRUE(isLogonRecord(padded("JUDY MEYER")));
+  EXPECT_TRUE(isLogonRecord(padded("\x01 control first")));
+  EXPECT_TRUE(isLogonRecord(padded("\xDB block first")));
+  EXPECT_FALSE(isLogonRecord(padded("     Downloaded X.ZIP")));
+  EXPECT_FALSE(isLogonRecord(std::string(64, '\0')));
+  EXPECT_FALSE(isLogonRecord(""));
+}
+
+struct LogonCase {
+  const char* name;
+  std::string record;
+  std::string callerName;
+  std::optional<std::string> date;  // YYYY-MM-DD
+  std::optional<std::string> time;  // HH:MM
+};
+
+class ReadLogon : public testing::TestWithParam<LogonCase> {};
+
+TEST_P(ReadLogon, FindsTheNameDateAndTime) {
+  const LogonCase& c = GetParam();
+  const LogonFacts facts = readLogon(c.record);
+  EXPECT_EQ(facts.name, c.callerName);
+  EXPECT_EQ(facts.date ? std::optional(facts.date->iso()) : std::nullopt, c.date);
+  EXPECT_EQ(facts.time ? std::optional(facts.time->text()) : std::nullopt, c.time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadLogon,
+    testing::Values(
+        LogonCase{"HostLayout",
+                  padded("JUDY MEYER            MEMPHIS, TN       03-20-87 08:05   300"),
+                  "JUDY MEYER", "1987-03-20", "08:05"},
+        LogonCase{"FourDigitYear", padded("ANN  TYLER, TX 03-19-1987 12:42"), "ANN", "1987-03-19",
+                  "12:42"},
+        LogonCase{"YearsFrom00To79AreThe2000s", padded("BOB  12-31-79 23:59"), "BOB", "2079-12-31",
+                  "23:59"},
+        LogonCase{"YearsFrom80To99AreThe1900s", padded("BOB  01-01-80 00:00"), "BOB", "1980-01-01",
+                  "00:00"},
+        LogonCase{"NoDateNoTime", padded("SYSOP LOCAL LOGON  at 08:05"), "SYSOP LOCAL LOGON",
+                  std::nullopt, std::nullopt},
+        LogonCase{"ATimeBeforeTheDateIsNotItsTime", padded("X  08:05 03-20-87"), "X", "1987-03-20",
+                  std::nullopt},
+        LogonCase{"ADayThatDoesNotExistIsNoDate", padded("X  02-30-87 08:05 then 02-29-88 09:10"),
+                  "X", "1988-02-29", "09:10"},
+        LogonCase{"DigitsAroundADateAreNoDate",
+                  padded("X  103-20-87 03-20-871 ok 04-01-87 7:05 11:30"), "X", "1987-04-01",
+                  "11:30"},
+        LogonCase{"AnImpossibleTimeIsSkipped", padded("X  03-20-87 25:00 12:60 12:59"), "X",
+                  "1987-03-20", "12:59"},
+        LogonCase{"NoRunOfTwoBlanksNamesTheWholeText", padded("ZED 03-20-87"), "ZED 03-20-87",
+                  "1987-03-20", std::nullopt},
+        LogonCase{"AFinalCrLfIsNoPartOfTheName", std::string("ZED") + std::string(59, ' ') + "\r\n",
+                  "ZED", std::nullopt, std::nullopt},
+        LogonCase{"NulsFillTheRecord", std::string("ZED\0\0\0", 6) + std::string(58, '\0'), "ZED",
+                  std::nullopt, std::nullopt}),
+    test::CaseName());
+
+TEST(CalendarDate, ParsesTheFormsAUserTypes) {
+  EXPECT_EQ(parseCalendarDate("1987-03-20"), (CalendarDate{1987, 3, 20}));
+  EXPECT_EQ(parseCalendarDate("03-20-87"), (CalendarDate{1987, 3, 20}));
+  EXPECT_EQ(parseCalendarDate("03-20-1987"), (CalendarDate{1987, 3, 20}));
+  EXPECT_EQ(parseCalendarDate("01-02-03"), (CalendarDate{2003, 1, 2}));
+  EXPECT_EQ(parseCalendarDate("2000-02-29"), (CalendarDate{2000, 2, 29}));
+  for (const char* wrong : {"", "1987-3-20", "1987-02-29", "1900-02-29", "13-01-87", "00-10-87",
+                            "03/20/87", "03-20-87 ", "1987-03-20x", "+987-03-20", "yesterday"}) {
+    EXPECT_EQ(parseCalendarDate(wrong), std::nullopt) << wrong;
+  }
+}
+
+TEST(CalendarDate, OrdersByDayAndWritesIso) {
+  EXPECT_LT((CalendarDate{1987, 12, 31}), (CalendarDate{1988, 1, 1}));
+  EXPECT_LT((CalendarDate{1987, 3, 9}), (CalendarDate{1987, 3, 10}));
+  EXPECT_EQ((CalendarDate{987, 3, 9}).iso(), "0987-03-09");
+}
+
+TEST(RecordText, DropsTheFillAndAFinalCrLf) {
+  EXPECT_EQ(trimmedRecordText(padded("  text  x")), "  text  x");
+  EXPECT_EQ(trimmedRecordText(std::string("text  \r\n", 8)), "text");
+  EXPECT_EQ(trimmedRecordText(std::string("text\r\n\0\0", 8)), "text");
+  EXPECT_EQ(trimmedRecordText(std::string("text\r\n\r\n", 8)), "text\r\n");
+  EXPECT_EQ(trimmedRecordText(std::string("text\n", 5)), "text\n");
+  EXPECT_EQ(trimmedRecordText(std::string(64, '\0')), "");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,52 +1,151 @@
 #include "app/Logon.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
-#include "app/DigitText.h"
 #include "app/RecordText.h"
+#include "console/Simd.h"
+
+#if QUARRYMARK_USE_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace qm {
 namespace {
 
-bool digitAt(std::string_view text, std::size_t at) {
-  return at < text.size() && isDigit(text[at]);
-}
-
-// Whether `length` bytes at `at` stand alone: no digit just before or just after them.
-bool standsAlone(std::string_view text, std::size_t at, std::size_t length) {
-  return (at == 0 || !isDigit(text[at - 1])) && !digitAt(text, at + length);
-}
-
-// A date that begins at `at`, and its length in bytes.
-struct FoundDate {
-  CalendarDate date;
-  std::size_t length = 0;
+// Where the bytes that matter to a logon's facts stand in its text (at most 64 bytes): bit i of
+// each mask for byte i.
+struct ByteMasks {
+  std::uint64_t digit = 0;
+  std::uint64_t dash = 0;
+  std::uint64_t colon = 0;
+  std::uint64_t blank = 0;
 };
 
-std::optional<FoundDate> dateAt(std::string_view text, std::size_t at) {
-  for (const std::size_t length : {std::size_t{8}, std::size_t{10}}) {
-    if (at + length > text.size() || !standsAlone(text, at, length)) continue;
-    if (const auto date = parseCalendarDate(text.substr(at, length))) {
-      if (length == 8 || text[at + 2] == '-') return FoundDate{*date, length};
+#if QUARRYMARK_USE_SSE2
+
+std::uint64_t maskOf(__m128i matches, std::size_t quarter) {
+  return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(matches))} << (quarter * 16);
+}
+
+// 64 bytes, 16 at a time.
+ByteMasks masksOf64(const char* bytes) {
+  ByteMasks masks;
+  for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + quarter * 16));
+    const __m128i fromZero = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
+    masks.digit |= maskOf(digits, quarter);
+    masks.dash |= maskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('-')), quarter);
+    masks.colon |= maskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(':')), quarter);
+    masks.blank |= maskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), quarter);
+  }
+  return masks;
+}
+
+#else
+
+ByteMasks masksOf64(const char* bytes) {
+  ByteMasks masks;
+  for (std::size_t at = 0; at < 64; ++at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    masks.digit |= std::uint64_t{static_cast<unsigned char>(byte - '0') < 10} << at;
+    masks.dash |= std::uint64_t{byte == '-'} << at;
+    masks.colon |= std::uint64_t{byte == ':'} << at;
+    masks.blank |= std::uint64_t{byte == ' '} << at;
+  }
+  return masks;
+}
+
+#endif
+
+// The masks of `text`, at most 64 bytes; nothing is set past its end.
+ByteMasks masksOf(std::string_view text) {
+  char padded[64] = {};
+  const char* bytes = text.data();
+  if (text.size() < 64) {
+    std::memcpy(padded, text.data(), text.size());
+    bytes = padded;
+  }
+  ByteMasks masks = masksOf64(bytes);
+  if (text.size() < 64) {
+    const std::uint64_t inText = (std::uint64_t{1} << text.size()) - 1;
+    masks.digit &= inText;
+    masks.dash &= inText;
+    masks.colon &= inText;
+    masks.blank &= inText;
+  }
+  return masks;
+}
+
+int twoDigits(std::string_view text, std::size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// The positions where a run of `length` bytes begins that has no digit just before it nor just
+// after it.
+std::uint64_t standingAlone(const ByteMasks& masks, std::size_t length) {
+  return ~(masks.digit << 1) & ~(masks.digit >> length);
+}
+
+// Where each MM-DD-YY, MM-DD-YYYY and HH:MM that stands alone begins.
+std::uint64_t shortDates(const ByteMasks& m) {
+  const std::uint64_t d = m.digit;
+  return d & d >> 1 & m.dash >> 2 & d >> 3 & d >> 4 & m.dash >> 5 & d >> 6 & d >> 7 &
+         standingAlone(m, 8);
+}
+std::uint64_t longDates(const ByteMasks& m) {
+  const std::uint64_t d = m.digit;
+  return d & d >> 1 & m.dash >> 2 & d >> 3 & d >> 4 & m.dash >> 5 & d >> 6 & d >> 7 & d >> 8 &
+         d >> 9 & standingAlone(m, 10);
+}
+std::uint64_t times(const ByteMasks& m) {
+  const std::uint64_t d = m.digit;
+  return d & d >> 1 & m.colon >> 2 & d >> 3 & d >> 4 & standingAlone(m, 5);
+}
+
+// A date and where it ends.
+struct FoundDate {
+  CalendarDate date;
+  std::size_t end = 0;
+};
+
+std::optional<FoundDate> firstDate(std::string_view text, const ByteMasks& masks) {
+  const std::uint64_t shortForm = shortDates(masks);
+  const std::uint64_t longForm = longDates(masks);
+  for (std::uint64_t starts = shortForm | longForm; starts != 0; starts &= starts - 1) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(starts));
+    const bool isShort = (shortForm >> at & 1) != 0;
+    const int month = twoDigits(text, at);
+    const int day = twoDigits(text, at + 3);
+    const int year = isShort ? yearOfTwoDigits(twoDigits(text, at + 6))
+                             : twoDigits(text, at + 6) * 100 + twoDigits(text, at + 8);
+    if (isCalendarDate(year, month, day)) {
+      return FoundDate{{year, month, day}, at + (isShort ? 8 : 10)};
     }
   }
   return std::nullopt;
 }
 
-std::optional<ClockTime> timeAt(std::string_view text, std::size_t at) {
-  constexpr std::size_t kLength = 5;
-  if (at + kLength > text.size() || text[at + 2] != ':' || !standsAlone(text, at, kLength)) {
-    return std::nullopt;
+std::optional<ClockTime> firstTime(std::string_view text, const ByteMasks& masks,
+                                   std::size_t from) {
+  if (from >= 64) return std::nullopt;
+  for (std::uint64_t starts = times(masks) & (~std::uint64_t{0} << from); starts != 0;
+       starts &= starts - 1) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(starts));
+    const int hour = twoDigits(text, at);
+    const int minute = twoDigits(text, at + 3);
+    if (hour <= 23 && minute <= 59) return ClockTime{hour, minute};
   }
-  const auto hour = digitsValue(text.substr(at, 2));
-  const auto minute = digitsValue(text.substr(at + 3, 2));
-  if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
-  return ClockTime{*hour, *minute};
+  return std::nullopt;
 }
 
-std::string_view nameIn(std::string_view text) {
-  const std::size_t gap = text.find("  ");
-  return gap == std::string_view::npos ? text : text.substr(0, gap);
+std::string_view nameIn(std::string_view text, const ByteMasks& masks) {
+  const std::uint64_t blankPairs = masks.blank & (masks.blank >> 1);
+  if (blankPairs == 0) return text;
+  return text.substr(0, static_cast<std::size_t>(std::countr_zero(blankPairs)));
 }
 
 }  // namespace
@@ -57,17 +156,19 @@ std::string ClockTime::text() const {
   return digits;
 }
 
+std::optional<CalendarDate> logonDate(std::string_view record) {
+  const std::string_view text = record.substr(0, 64);
+  const auto found = firstDate(text, masksOf(text));
+  return found ? std::optional(found->date) : std::nullopt;
+}
+
 LogonFacts readLogon(std::string_view record) {
-  const std::string_view text = trimmedRecordText(record);
-  LogonFacts facts{.name = nameIn(text), .date = std::nullopt, .time = std::nullopt};
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto found = dateAt(text, at);
-    if (!found) continue;
+  const std::string_view text = trimmedRecordText(record.substr(0, 64));
+  const ByteMasks masks = masksOf(text);
+  LogonFacts facts{.name = nameIn(text, masks), .date = std::nullopt, .time = std::nullopt};
+  if (const auto found = firstDate(text, masks)) {
     facts.date = found->date;
-    for (std::size_t after = at + found->length; after < text.size(); ++after) {
-      if ((facts.time = timeAt(text, after))) break;
-    }
-    break;
+    facts.time = firstTime(text, masks, found->end);
   }
   return facts;
 }

@@ -43,5 +43,7 @@ struct LogonFacts {
 };
 
 LogonFacts readLogon(std::string_view record);
+// The date alone, as readLogon reads it, for filters that look at nothing else.
+std::optional<CalendarDate> logonDate(std::string_view record);
 
 }  // namespace qm

@@ -8,10 +8,11 @@ namespace qm {
 // NULs that fill it out to 64, and without a final CR LF among them, which some hosts write at
 // the end of every record so that the log can be typed at a DOS prompt.
 inline std::string_view trimmedRecordText(std::string_view bytes) {
-  constexpr std::string_view kFill(" \0", 2);
-  const auto withoutFill = [&](std::string_view text) {
-    const std::size_t end = text.find_last_not_of(kFill);
-    return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  const auto withoutFill = [](std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0'))
+      --end;
+    return text.substr(0, end);
   };
   std::string_view text = withoutFill(bytes);
   if (text.ends_with("\r\n")) text = withoutFill(text.substr(0, text.size() - 2));

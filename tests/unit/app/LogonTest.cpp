@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "CaseName.h"
@@ -41,6 +42,7 @@ TEST_P(ReadLogon, FindsTheNameDateAndTime) {
   EXPECT_EQ(facts.name, c.callerName);
   EXPECT_EQ(facts.date ? std::optional(facts.date->iso()) : std::nullopt, c.date);
   EXPECT_EQ(facts.time ? std::optional(facts.time->text()) : std::nullopt, c.time);
+  EXPECT_EQ(logonDate(c.record), facts.date);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,9 +72,67 @@ INSTANTIATE_TEST_SUITE_P(
                   "1987-03-20", std::nullopt},
         LogonCase{"AFinalCrLfIsNoPartOfTheName", std::string("ZED") + std::string(59, ' ') + "\r\n",
                   "ZED", std::nullopt, std::nullopt},
+        LogonCase{"APartialRecord", "AL  03-20-87 08", "AL", "1987-03-20", std::nullopt},
+        LogonCase{"DatesAtBothEndsOfTheRecord", "03-20-87" + std::string(48, ' ') + "04-01-87",
+                  "03-20-87", "1987-03-20", std::nullopt},
         LogonCase{"NulsFillTheRecord", std::string("ZED\0\0\0", 6) + std::string(58, '\0'), "ZED",
                   std::nullopt, std::nullopt}),
     test::CaseName());
+
+// The rules read a byte at a time, for records of digits, dashes, colons and blanks, where dates
+// and times crowd each other and stand at every place.
+LogonFacts readLogonByteByByte(std::string_view record) {
+  const std::string_view text = trimmedRecordText(record);
+  const auto digit = [&](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  const auto two = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  const auto shaped = [&](std::size_t at, std::string_view shape) {
+    if (at + shape.size() > text.size() || (at > 0 && digit(at - 1)) || digit(at + shape.size()))
+      return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      if (shape[i] == 'd' ? !digit(at + i) : text[at + i] != shape[i]) return false;
+    }
+    return true;
+  };
+  LogonFacts facts;
+  const std::size_t gap = text.find("  ");
+  facts.name = gap == std::string_view::npos ? text : text.substr(0, gap);
+  for (std::size_t at = 0; at < text.size() && !facts.date; ++at) {
+    for (const std::string_view shape :
+         {std::string_view("dd-dd-dd"), std::string_view("dd-dd-dddd")}) {
+      if (!shaped(at, shape)) continue;
+      const int year =
+          shape.size() == 8 ? yearOfTwoDigits(two(at + 6)) : two(at + 6) * 100 + two(at + 8);
+      if (!isCalendarDate(year, two(at), two(at + 3))) continue;
+      facts.date = CalendarDate{year, two(at), two(at + 3)};
+      for (std::size_t t = at + shape.size(); t < text.size(); ++t) {
+        if (shaped(t, "dd:dd") && two(t) <= 23 && two(t + 3) <= 59) {
+          facts.time = ClockTime{two(t), two(t + 3)};
+          break;
+        }
+      }
+    }
+  }
+  return facts;
+}
+
+TEST(Logon, ReadsWhatReadingByteByByteReads) {
+  std::mt19937 random(20);
+  const std::string_view alphabet = "0123456789012-:  A";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(1, 64);
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string record(length(random), ' ');
+    for (char& c : record)
+      c = alphabet[pick(random)];
+    const LogonFacts fast = readLogon(record);
+    const LogonFacts plain = readLogonByteByByte(record);
+    ASSERT_EQ(fast.name, plain.name) << record;
+    ASSERT_EQ(fast.date, plain.date) << record;
+    ASSERT_EQ(fast.time, plain.time) << record;
+  }
+}
 
 TEST(CalendarDate, ParsesTheFormsAUserTypes) {
   EXPECT_EQ(parseCalendarDate("1987-03-20"), (CalendarDate{1987, 3, 20}));

@@ -81,41 +81,57 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The rules read a byte at a time, for records of digits, dashes, colons and blanks, where dates
 // and times crowd each other and stand at every place.
-LogonFacts readLogonByteByByte(std::string_view record) {
-  const std::string_view text = trimmedRecordText(record);
-  const auto digit = [&](std::size_t at) {
-    return at < text.size() && text[at] >= '0' && text[at] <= '9';
-  };
-  const auto two = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
-  const auto shaped = [&](std::size_t at, std::string_view shape) {
-    if (at + shape.size() > text.size() || (at > 0 && digit(at - 1)) || digit(at + shape.size()))
-      return false;
+class ByteByByteReader {
+public:
+  explicit ByteByByteReader(std::string_view record) : text_(trimmedRecordText(record)) {}
+
+  LogonFacts read() const {
+    LogonFacts facts;
+    const std::size_t gap = text_.find("  ");
+    facts.name = gap == std::string_view::npos ? text_ : text_.substr(0, gap);
+    for (std::size_t at = 0; at < text_.size() && !facts.date; ++at) {
+      facts.date = dateAt(at, "dd-dd-dd");
+      if (!facts.date) facts.date = dateAt(at, "dd-dd-dddd");
+      if (facts.date) facts.time = firstTimeFrom(at + 8);
+    }
+    return facts;
+  }
+
+private:
+  bool digit(std::size_t at) const {
+    return at < text_.size() && text_[at] >= '0' && text_[at] <= '9';
+  }
+  int two(std::size_t at) const { return (text_[at] - '0') * 10 + (text_[at + 1] - '0'); }
+
+  bool shaped(std::size_t at, std::string_view shape) const {
+    if (at + shape.size() > text_.size() || (at > 0 && digit(at - 1))) return false;
+    if (digit(at + shape.size())) return false;
     for (std::size_t i = 0; i < shape.size(); ++i) {
-      if (shape[i] == 'd' ? !digit(at + i) : text[at + i] != shape[i]) return false;
+      if (shape[i] == 'd' ? !digit(at + i) : text_[at + i] != shape[i]) return false;
     }
     return true;
-  };
-  LogonFacts facts;
-  const std::size_t gap = text.find("  ");
-  facts.name = gap == std::string_view::npos ? text : text.substr(0, gap);
-  for (std::size_t at = 0; at < text.size() && !facts.date; ++at) {
-    for (const std::string_view shape :
-         {std::string_view("dd-dd-dd"), std::string_view("dd-dd-dddd")}) {
-      if (!shaped(at, shape)) continue;
-      const int year =
-          shape.size() == 8 ? yearOfTwoDigits(two(at + 6)) : two(at + 6) * 100 + two(at + 8);
-      if (!isCalendarDate(year, two(at), two(at + 3))) continue;
-      facts.date = CalendarDate{year, two(at), two(at + 3)};
-      for (std::size_t t = at + shape.size(); t < text.size(); ++t) {
-        if (shaped(t, "dd:dd") && two(t) <= 23 && two(t + 3) <= 59) {
-          facts.time = ClockTime{two(t), two(t + 3)};
-          break;
-        }
+  }
+
+  std::optional<CalendarDate> dateAt(std::size_t at, std::string_view shape) const {
+    if (!shaped(at, shape)) return std::nullopt;
+    const int year =
+        shape.size() == 8 ? yearOfTwoDigits(two(at + 6)) : two(at + 6) * 100 + two(at + 8);
+    if (!isCalendarDate(year, two(at), two(at + 3))) return std::nullopt;
+    return CalendarDate{year, two(at), two(at + 3)};
+  }
+
+  // From the end of a short date: a long one's last two digits cannot begin a time.
+  std::optional<ClockTime> firstTimeFrom(std::size_t from) const {
+    for (std::size_t at = from; at < text_.size(); ++at) {
+      if (shaped(at, "dd:dd") && two(at) <= 23 && two(at + 3) <= 59) {
+        return ClockTime{two(at), two(at + 3)};
       }
     }
+    return std::nullopt;
   }
-  return facts;
-}
+
+  std::string_view text_;
+};
 
 TEST(Logon, ReadsWhatReadingByteByByteReads) {
   std::mt19937 random(20);
@@ -127,7 +143,7 @@ TEST(Logon, ReadsWhatReadingByteByByteReads) {
     for (char& c : record)
       c = alphabet[pick(random)];
     const LogonFacts fast = readLogon(record);
-    const LogonFacts plain = readLogonByteByByte(record);
+    const LogonFacts plain = ByteByByteReader(record).read();
     ASSERT_EQ(fast.name, plain.name) << record;
     ASSERT_EQ(fast.date, plain.date) << record;
     ASSERT_EQ(fast.time, plain.time) << record;

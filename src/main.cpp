@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/FindMode.h"
+#include "app/FindAnswer.h"
 #include "app/NamedLog.h"
 #include "app/Program.h"
 #include "codec/Cp437.h"
@@ -46,14 +46,14 @@ int runFind(const qm::CommandLine& line) {
   const qm::NamedLog log = qm::NamedLog::open(fileSystem, line.log.value_or(qm::kCallersFileName));
   if (!log.isOpen()) {
     complain(log.failure());
-    return qm::FindOutcome::kTrouble;
+    return qm::AnswerOutcome::kTrouble;
   }
   const qm::CodePage codePage{&qm::cp437::toUnicode,
                               [](std::uint8_t byte) { return qm::cp437::narrowGlyph(byte).ascii; }};
   const qm::ByteForms forms =
       qm::makeByteForms(codePage, qm::localeEncoding() == qm::TextEncoding::utf8);
   qm::StandardOutput out;
-  const qm::FindOutcome outcome =
+  const qm::AnswerOutcome outcome =
       qm::findInLog(fileSystem, log, {line.findText, line.ignoreCase, line.json}, forms, out);
   if (!outcome.error.empty()) complain(outcome.error);
   return outcome.exitStatus;

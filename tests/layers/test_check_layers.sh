@@ -27,7 +27,7 @@ cases=(
   'codec/Cp437.cpp|#include "app/RecordMatcher.h"|refused'
   'codec/TerminfoString.cpp|#include <term.h>|refused'
   'app/Program.cpp|#include "host/PosixFileSystem.h"|refused'
-  'app/FindMode.cpp|#include "codec/Cp437.h"|refused'
+  'app/FindAnswer.cpp|#include "codec/Cp437.h"|refused'
   'app/MainMenu.cpp|  #  include "../host/TerminfoTerminal.h"|refused'
   'app/SearchMode.cpp|#include <ncursesw/curses.h>|refused'
   'app/BrowseMode.h|#include <ncurses.h>|refused'

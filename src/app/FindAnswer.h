@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/AnswerOutcome.h"
 #include "app/FileSystem.h"
 #include "app/MatchReport.h"
 #include "app/NamedLog.h"
@@ -15,17 +16,7 @@ struct FindRequest {
   bool json = false;
 };
 
-struct FindOutcome {
-  static constexpr int kFound = 0;
-  static constexpr int kNothingFound = 1;
-  static constexpr int kTrouble = 2;
-
-  int exitStatus = kNothingFound;
-  // With kTrouble: "PATH: REASON" or "write error: REASON".
-  std::string error;
-};
-
-// The command line's answer to "who uploaded it": every record of the log that holds the text,
+// The answer of --find, "who uploaded it": every record of the log that holds the text,
 // newest first, each with the logon record of the caller's session it belongs to. That is the
 // nearest record at or below the match whose first byte is neither a blank nor NUL (the host
 // writes a logon record from column 1 and indents the lines of activity under it); a match with
@@ -35,8 +26,8 @@ struct FindOutcome {
 // as it goes. The matches of a session wait, in memory, for the logon record below them; a
 // session with more waiting matches than kWaitingMatches drops them and reads its records once
 // more when its logon record comes, so that memory stays the same whatever the log.
-FindOutcome findInLog(FileSystem& fileSystem, const NamedLog& log, const FindRequest& request,
-                      const ByteForms& forms, TextSink& sink);
+AnswerOutcome findInLog(FileSystem& fileSystem, const NamedLog& log, const FindRequest& request,
+                        const ByteForms& forms, TextSink& sink);
 
 inline constexpr std::size_t kWaitingMatches = 1024;
 

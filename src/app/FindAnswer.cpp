@@ -1,4 +1,4 @@
-#include "app/FindMode.h"
+#include "app/FindAnswer.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@ constexpr std::size_t kBlockBytes = static_cast<std::size_t>(kBlockRecords) * kR
 // The report goes out in pieces of about this size.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
-// A failure that ends the search: what FindOutcome::error says.
+// A failure that ends the search: what AnswerOutcome::error says.
 struct FindFailure {
   std::string message;
 };
@@ -103,7 +103,7 @@ public:
         matcher_(request.text,
                  request.ignoreCase ? RecordMatcher::Case::ignored : RecordMatcher::Case::exact) {}
 
-  FindOutcome run() {
+  AnswerOutcome run() {
     try {
       const std::uint64_t length = logLength();
       const RecordNumber records = recordsIn(std::min(length, kLongestFile));
@@ -122,9 +122,9 @@ public:
         flush();
       } catch (const FindFailure&) {
       }
-      return {FindOutcome::kTrouble, failure.message};
+      return {AnswerOutcome::kTrouble, failure.message};
     }
-    return {found_ ? FindOutcome::kFound : FindOutcome::kNothingFound, {}};
+    return {found_ ? AnswerOutcome::kFound : AnswerOutcome::kNothingFound, {}};
   }
 
 private:
@@ -239,8 +239,8 @@ private:
 
 }  // namespace
 
-FindOutcome findInLog(FileSystem& fileSystem, const NamedLog& log, const FindRequest& request,
-                      const ByteForms& forms, TextSink& sink) {
+AnswerOutcome findInLog(FileSystem& fileSystem, const NamedLog& log, const FindRequest& request,
+                        const ByteForms& forms, TextSink& sink) {
   return Finder(fileSystem, log, request, forms, sink).run();
 }
 

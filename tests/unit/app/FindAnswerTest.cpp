@@ -9,7 +9,7 @@
 
 #include "CallerLogs.h"
 #include "FakeFileSystem.h"
-#include "app/FindMode.h"
+#include "app/FindAnswer.h"
 #include "app/NamedLog.h"
 #include "codec/Cp437.h"
 
@@ -36,7 +36,7 @@ public:
 };
 
 struct FindRun {
-  FindOutcome outcome;
+  AnswerOutcome outcome;
   std::string output;
 };
 
@@ -79,7 +79,7 @@ struct LogonCase {
   std::vector<std::pair<long, long>> expected;  // newest first
 };
 
-TEST(FindMode, NamesTheLogonRecordOfEachMatchsSession) {
+TEST(FindAnswer, NamesTheLogonRecordOfEachMatchsSession) {
   const LogonCase cases[] = {
       {"a match in an activity line",
        {"ALICE ARDEN  AUSTIN, TX", "     Uploaded   X.ZIP", "     Logged off"},
@@ -159,14 +159,14 @@ TEST(FindMode, NamesTheLogonRecordOfEachMatchsSession) {
     const FindRun run = find(log, {c.text, c.ignoreCase, false});
     EXPECT_EQ(pairsOf(run.output), c.expected) << run.output;
     EXPECT_EQ(run.outcome.exitStatus,
-              c.expected.empty() ? FindOutcome::kNothingFound : FindOutcome::kFound);
+              c.expected.empty() ? AnswerOutcome::kNothingFound : AnswerOutcome::kFound);
     EXPECT_EQ(run.outcome.error, "");
   }
 }
 
 // Sessions longer than a block, and longer than the matches that can wait in memory: the
 // logon record lies blocks below the matches, or there is none.
-TEST(FindMode, LongSessionsKeepTheirLogonRecord) {
+TEST(FindAnswer, LongSessionsKeepTheirLogonRecord) {
   const long kRecords = 3000;
   for (const bool withLogon : {true, false}) {
     SCOPED_TRACE(withLogon ? "logon at record 1" : "no logon record");
@@ -189,7 +189,7 @@ TEST(FindMode, LongSessionsKeepTheirLogonRecord) {
   }
 }
 
-TEST(FindMode, ReportsForPeopleInAlignedColumns) {
+TEST(FindAnswer, ReportsForPeopleInAlignedColumns) {
   std::string log;
   for (int n = 1; n <= 12; ++n) {
     log += record(n == 3 ? "GLORIA KNIGHT  HOUSTON, TX"
@@ -210,7 +210,7 @@ TEST(FindMode, ReportsForPeopleInAlignedColumns) {
             "logon  - (none)\n");
 }
 
-TEST(FindMode, ReportsInJsonLines) {
+TEST(FindAnswer, ReportsInJsonLines) {
   const std::string log = record("GLORIA \"G\" KNIGHT") + record("     Uploaded   A\\B.ZIP\t") +
                           record("     Uploaded") + "  A\\B.ZIP \x81\x01";
   const FindRun run = find(log, {"A\\B", false, true});
@@ -256,7 +256,7 @@ std::u32string readJsonString(const std::string& line, std::size_t& at) {
   return text;
 }
 
-TEST(FindMode, JsonGivesBackEveryByteValue) {
+TEST(FindAnswer, JsonGivesBackEveryByteValue) {
   // Four records hold the 256 byte values; nothing trails them but their last value.
   std::string log;
   for (int value = 0; value < 256; ++value)
@@ -285,7 +285,7 @@ TEST(FindMode, JsonGivesBackEveryByteValue) {
   EXPECT_EQ(texts[6], log.substr(0, 64));
 }
 
-TEST(FindMode, NoFormOfAByteIsAControlCharacter) {
+TEST(FindAnswer, NoFormOfAByteIsAControlCharacter) {
   for (const bool utf8 : {true, false}) {
     const ByteForms forms = makeByteForms(kCp437, utf8);
     for (std::size_t byte = 0; byte < 256; ++byte) {
@@ -311,7 +311,7 @@ TEST(FindMode, NoFormOfAByteIsAControlCharacter) {
   }
 }
 
-TEST(FindMode, FailuresEndWithStatusTwoAfterWhatWasFound) {
+TEST(FindAnswer, FailuresEndWithStatusTwoAfterWhatWasFound) {
   // Three blocks, the first of them short.
   constexpr RecordNumber kBlock = CallersFile::kBlockRecords;
   constexpr RecordNumber kRecords = 3 * kBlock - 72;
@@ -325,7 +325,7 @@ TEST(FindMode, FailuresEndWithStatusTwoAfterWhatWasFound) {
     const auto bad = static_cast<std::uint64_t>(kLastBlockFirst - kBlock / 2) * kRecordLength;
     files.badBytes(bad, bad + kRecordLength);
     const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
-    EXPECT_EQ(run.outcome.exitStatus, FindOutcome::kTrouble);
+    EXPECT_EQ(run.outcome.exitStatus, AnswerOutcome::kTrouble);
     EXPECT_EQ(run.outcome.error, "CALLERS: Input/output error");
     // The matches of the last block (its even records, each after its odd logon record) came
     // out before the failure.
@@ -339,20 +339,20 @@ TEST(FindMode, FailuresEndWithStatusTwoAfterWhatWasFound) {
     const NamedLog named = NamedLog::open(files, "CALLERS");
     StringSink sink;
     sink.failWith_ = ENOSPC;
-    const FindOutcome outcome =
+    const AnswerOutcome outcome =
         findInLog(files, named, {"X.ZIP", false, false}, makeByteForms(kCp437, true), sink);
-    EXPECT_EQ(outcome.exitStatus, FindOutcome::kTrouble);
+    EXPECT_EQ(outcome.exitStatus, AnswerOutcome::kTrouble);
     EXPECT_EQ(outcome.error, "write error: No space left on device");
   }
   {
     test::FakeFileSystem files;
     files.failAllocation();
     const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
-    EXPECT_EQ(run.outcome.exitStatus, FindOutcome::kTrouble);
+    EXPECT_EQ(run.outcome.exitStatus, AnswerOutcome::kTrouble);
     EXPECT_EQ(run.outcome.error, "Cannot allocate memory");
     EXPECT_EQ(run.output, "");
   }
-  EXPECT_EQ(find("", {"", false, false}).outcome.exitStatus, FindOutcome::kNothingFound);
+  EXPECT_EQ(find("", {"", false, false}).outcome.exitStatus, AnswerOutcome::kNothingFound);
 }
 
 }  // namespace

@@ -14,12 +14,6 @@ namespace {
 constexpr FileSystem::Access kAccessOrder[] = {
     FileSystem::Access::readWrite, FileSystem::Access::writeOnly, FileSystem::Access::readOnly};
 
-// Only for records up to CallersFile::kLastRecordNumber, whose offsets are all below the
-// longest file's length.
-std::uint64_t offsetOf(RecordNumber number) {
-  return static_cast<std::uint64_t>(number - 1) * kRecordLength;
-}
-
 [[noreturn]] void fail(FileOperation operation, int error, std::uint32_t address) {
   throw ProgramFailure(fileFailureMessage(operation, error), address);
 }
@@ -40,9 +34,8 @@ void CallersFile::open() {
     // may be longer than any path the host can open, and a removed directory still fails the open
     // (and the create) as a missing path. A named log, as it was given.
     const std::string& path = place_.path;
-    buffer_ =
-        allocateReadBuffer(fileSystem_, static_cast<std::size_t>(kBlockRecords) * kRecordLength);
-    if (buffer_.start == nullptr) throw ProgramFailure(message::kOutOfMemory, site::kMemory);
+    reader_.emplace(fileSystem_);
+    if (!reader_->hasBuffer()) throw ProgramFailure(message::kOutOfMemory, site::kMemory);
     handle_ = openOrCreate(path);
     requireRegularFile();
     takeLength();
@@ -114,22 +107,17 @@ void CallersFile::fetch(RecordNumber number) {
   }
   if (!isBuffered(number)) readBlockEndingAt(number);
 
-  const std::size_t start = static_cast<std::size_t>(number - bufferFirst_) * kRecordLength;
-  const std::size_t available =
-      start < bufferLength_ ? std::min(kRecordLength, bufferLength_ - start) : 0;
-  std::memcpy(record_.data(), buffer_.start + start, available);
-  std::fill(record_.begin() + static_cast<std::ptrdiff_t>(available), record_.end(), '\0');
-  lastReadLength_ = available;
+  const std::string_view record = block_.record(number);
+  if (!record.empty()) std::memcpy(record_.data(), record.data(), record.size());
+  std::fill(record_.begin() + static_cast<std::ptrdiff_t>(record.size()), record_.end(), '\0');
+  lastReadLength_ = record.size();
 }
 
-CallersFile::Block CallersFile::blockEndingAt(RecordNumber number) {
+RecordBlock CallersFile::blockEndingAt(RecordNumber number) {
   fetch(number);
-  if (lastReadLength_ == 0) return {number, nullptr, 0};
-  // The buffer has room for every record it was asked for: a partial one is completed there.
-  const std::size_t end = static_cast<std::size_t>(number - bufferFirst_ + 1) * kRecordLength;
-  if (bufferLength_ < end) std::memset(buffer_.start + bufferLength_, 0, end - bufferLength_);
-  return {bufferFirst_, reinterpret_cast<const char*>(buffer_.start),
-          static_cast<std::size_t>(number - bufferFirst_ + 1)};
+  if (lastReadLength_ == 0) return {number, {}};
+  const auto records = static_cast<std::size_t>(number - block_.first + 1);
+  return {block_.first, block_.wholeRecords().substr(0, records * kRecordLength)};
 }
 
 void CallersFile::close() {
@@ -137,43 +125,28 @@ void CallersFile::close() {
     fileSystem_.close(handle_);
     handle_ = -1;
   }
-  buffer_ = {};
   forgetBuffer();
+  reader_.reset();
 }
 
 void CallersFile::forgetBuffer() {
-  bufferFirst_ = 0;
-  bufferRecords_ = 0;
-  bufferLength_ = 0;
+  block_ = {};
+  blockRecords_ = 0;
 }
 
 bool CallersFile::isBuffered(RecordNumber number) const {
-  return bufferRecords_ > 0 && number >= bufferFirst_ && number - bufferFirst_ < bufferRecords_;
+  return blockRecords_ > 0 && number >= block_.first && number - block_.first < blockRecords_;
 }
 
 // Both modes walk downwards, so the block ends at the record asked for.
 void CallersFile::readBlockEndingAt(RecordNumber number) {
-  const RecordNumber first = std::max<RecordNumber>(1, number - kBlockRecords + 1);
-  int error = 0;
-  if (readBlock(first, number, error)) return;
-  // A bad sector elsewhere in the block must not fail the fetch of this record.
-  if (first != number && readBlock(number, number, error)) return;
-  fail(FileOperation::read, error, site::kFileFetch);
-}
-
-bool CallersFile::readBlock(RecordNumber first, RecordNumber last, int& error) {
   forgetBuffer();
-  const RecordNumber records = last - first + 1;
-  const std::uint64_t offset = offsetOf(first);
-  // No byte lies at or past the longest file's length; the host refuses reads that reach there.
-  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(
-      static_cast<std::uint64_t>(records) * kRecordLength, kLongestFile - offset));
-  const std::int64_t got = fileSystem_.readAt(handle_, offset, buffer_.start, count, error);
-  if (got < 0) return false;
-  bufferFirst_ = first;
-  bufferRecords_ = records;
-  bufferLength_ = std::min(static_cast<std::size_t>(got), count);
-  return true;
+  RecordBlock block = reader_->readEndingAt(handle_, number);
+  // A bad sector elsewhere in the block must not fail the fetch of this record.
+  if (block.failed() && block.first != number) block = reader_->read(handle_, number, number);
+  if (block.failed()) fail(FileOperation::read, block.error, site::kFileFetch);
+  block_ = block;
+  blockRecords_ = number - block.first + 1;
 }
 
 }  // namespace qm

@@ -1,35 +1,18 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
-#include <limits>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "app/FileSystem.h"
+#include "app/LogRecord.h"
+#include "app/RecordReader.h"
 
 namespace qm {
 
-using RecordNumber = std::int64_t;
-inline constexpr std::size_t kRecordLength = 64;
 inline constexpr const char* kCallersFileName = "CALLERS";
-
-// One record of the callers log: 64 bytes of text as the host wrote them.
-using CallerRecord = std::array<char, kRecordLength>;
-
-// File offsets are signed 64-bit numbers: no file is longer than this, and no byte of a file lies
-// at or past this offset.
-inline constexpr std::uint64_t kLongestFile =
-    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-
-// The record count of a file of `bytes`: whole records, a partial last record (1 to 63 bytes)
-// counting as one.
-constexpr RecordNumber recordsIn(std::uint64_t bytes) {
-  return static_cast<RecordNumber>(bytes / kRecordLength + (bytes % kRecordLength != 0 ? 1 : 0));
-}
 
 // Where the log is: `CALLERS` in the current directory, created empty when missing, or a log
 // named on the command line, which is never created.
@@ -42,12 +25,12 @@ struct LogPlace {
 
 // The callers log, by default `CALLERS` in the current directory: fixed 64-byte records read by
 // record number, counted from 1. The program never writes to it; a missing `CALLERS` is created
-// empty.
+// empty. A failure of the host is a ProgramFailure with the message and address of its kind.
 //
 // The record count is the whole number of records, a partial last record (1 to 63 bytes)
-// counting as one (recordsIn). Reads go through a block buffer, so a run of fetches from the last
-// record down costs one system call per block rather than one per record. A file that grows or
-// shrinks while open is read as it is at the time of each block read.
+// counting as one (recordsIn). Reads go through the blocks of a RecordReader, so a run of
+// fetches from the last record down costs one system call per block rather than one per record.
+// A file that grows or shrinks while open is read as it is at the time of each block read.
 class CallersFile {
 public:
   explicit CallersFile(FileSystem& fileSystem, LogPlace place = {});
@@ -71,25 +54,16 @@ public:
   RecordNumber recordCount() const { return recordCount_; }
   std::string_view recordText() const { return {record_.data(), record_.size()}; }
 
-  // Records `first` to `last`, as one block read them: `count` whole records from `bytes`, a
-  // partial one completed with NULs as fetch() reads it. None when record `last` reads nothing.
-  struct Block {
-    RecordNumber first = 0;
-    const char* bytes = nullptr;
-    std::size_t count = 0;
-  };
-  // Record `number` (1 up to the record count) and those below it in the same block, read as
-  // fetching each would read them: the same system calls as fetching them from `number` down.
-  // The bytes last until the next read.
-  Block blockEndingAt(RecordNumber number);
+  // Record `number` (1 up to the record count) and those below it in the same block, as whole
+  // records (a partial one completed with NULs, as fetch() reads it), read as fetching each would
+  // read them: the same system calls as fetching them from `number` down. None when record
+  // `number` reads nothing. The bytes last until the next read.
+  RecordBlock blockEndingAt(RecordNumber number);
 
   // Drops buffered records, so that the next fetch reads the file afresh.
   void forgetBuffer();
 
-  // Records read in one block: 256 KiB, whatever the size of the file (large enough that the
-  // system calls cost little beside the copy, small enough to stay in the processor's cache
-  // while its records are looked at).
-  static constexpr RecordNumber kBlockRecords = 4096;
+  static constexpr RecordNumber kBlockRecords = RecordReader::kBlockRecords;
   // The last record of the longest file, partial: the highest record number that can hold a
   // byte, and the highest record count.
   static constexpr RecordNumber kLastRecordNumber = recordsIn(kLongestFile);
@@ -102,7 +76,6 @@ private:
   void takeLength();
   bool isBuffered(RecordNumber number) const;
   void readBlockEndingAt(RecordNumber number);
-  bool readBlock(RecordNumber first, RecordNumber last, int& error);
 
   FileSystem& fileSystem_;
   LogPlace place_;
@@ -111,12 +84,11 @@ private:
   CallerRecord record_{};
   std::size_t lastReadLength_ = 0;
 
-  // The block read last: records bufferFirst_ on, bufferRecords_ of them asked for (0 when
-  // nothing is buffered), bufferLength_ bytes of them read; the rest lie past the end.
-  ReadBuffer buffer_;
-  RecordNumber bufferFirst_ = 0;
-  RecordNumber bufferRecords_ = 0;
-  std::size_t bufferLength_ = 0;
+  // While open: the reader, and the block it read last, records block_.first on, blockRecords_
+  // of them asked for (0 when nothing is buffered); those past the bytes read lie past the end.
+  std::optional<RecordReader> reader_;
+  RecordBlock block_;
+  RecordNumber blockRecords_ = 0;
 };
 
 }  // namespace qm

@@ -8,14 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "app/CallersFile.h"
 #include "app/RecordMatcher.h"
+#include "app/RecordReader.h"
 
 namespace qm {
 namespace {
 
-constexpr RecordNumber kBlockRecords = CallersFile::kBlockRecords;
-constexpr std::size_t kBlockBytes = static_cast<std::size_t>(kBlockRecords) * kRecordLength;
+constexpr RecordNumber kBlockRecords = RecordReader::kBlockRecords;
 // The report goes out in pieces of about this size.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
@@ -44,51 +43,27 @@ struct KeptRecord {
   ReportedRecord reported() const { return {number, {bytes.data(), length}}; }
 };
 
-// The records of one block read from the log: records first() to last(), each 64 bytes but
-// a partial last record of the file; fewer when the file shrank meanwhile.
-class BlockReader {
+// The log's blocks as the answer reads them: up to the length the log had when the answer began,
+// a failed read ending the answer with "PATH: REASON".
+class LogBlocks {
 public:
-  BlockReader(FileSystem& fileSystem, const NamedLog& log, std::uint64_t logLength)
-      : fileSystem_(fileSystem),
-        log_(log),
-        logLength_(logLength),
-        block_(allocateReadBuffer(fileSystem, kBlockBytes)) {
-    if (block_.start == nullptr) throw FindFailure{std::strerror(ENOMEM)};
+  LogBlocks(FileSystem& fileSystem, const NamedLog& log, std::uint64_t logLength)
+      : reader_(fileSystem), log_(log), logLength_(logLength) {
+    if (!reader_.hasBuffer()) throw FindFailure{std::strerror(ENOMEM)};
   }
 
-  void read(RecordNumber first, RecordNumber last) {
-    first_ = first;
-    const std::uint64_t offset = static_cast<std::uint64_t>(first - 1) * kRecordLength;
-    const std::uint64_t left = logLength_ > offset ? logLength_ - offset : 0;
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(last - first + 1) * kRecordLength, left));
-    int error = 0;
-    const std::int64_t got = fileSystem_.readAt(log_.handle(), offset, block_.start, count, error);
-    if (got < 0) throw FindFailure{log_.path() + ": " + std::strerror(error)};
-    length_ = std::min(static_cast<std::size_t>(got), count);
-  }
-
-  // The records read, from first() on.
-  std::string_view records() const {
-    return {reinterpret_cast<const char*>(block_.start), length_};
-  }
-  RecordNumber first() const { return first_; }
-
-  // Record `number` of the block; empty when the file ended before it.
-  std::string_view record(RecordNumber number) const {
-    const std::size_t start = static_cast<std::size_t>(number - first_) * kRecordLength;
-    if (start >= length_) return {};
-    return {reinterpret_cast<const char*>(block_.start) + start,
-            std::min(kRecordLength, length_ - start)};
+  // Records `last` down to `lowest`, at most a block of them, the lowest first in the block.
+  const RecordBlock& readEndingAt(RecordNumber last, RecordNumber lowest) {
+    block_ = reader_.readEndingAt(log_.handle(), last, lowest, logLength_);
+    if (block_.failed()) throw FindFailure{log_.failureOf(block_.error)};
+    return block_;
   }
 
 private:
-  FileSystem& fileSystem_;
+  RecordReader reader_;
   const NamedLog& log_;
   std::uint64_t logLength_;
-  ReadBuffer block_;
-  RecordNumber first_ = 1;
-  std::size_t length_ = 0;
+  RecordBlock block_;
 };
 
 class Finder {
@@ -108,12 +83,9 @@ public:
       const std::uint64_t length = logLength();
       const RecordNumber records = recordsIn(std::min(length, kLongestFile));
       numberWidth_ = digitsOf(records);
-      BlockReader reader(fileSystem_, log_, length);
-      for (RecordNumber last = records; last >= 1; last -= kBlockRecords) {
-        const RecordNumber first = std::max<RecordNumber>(1, last - kBlockRecords + 1);
-        reader.read(first, last);
-        examineBlock(reader, last);
-      }
+      LogBlocks blocks(fileSystem_, log_, length);
+      for (RecordNumber last = records; last >= 1; last -= kBlockRecords)
+        examineBlock(blocks.readEndingAt(last, 1), last);
       settleWaiting(std::nullopt);
       flush();
     } catch (const FindFailure& failure) {
@@ -132,23 +104,23 @@ private:
     std::uint64_t bytes = 0;
     int error = 0;
     if (!fileSystem_.length(log_.handle(), bytes, error)) {
-      throw FindFailure{log_.path() + ": " + std::strerror(error)};
+      throw FindFailure{log_.failureOf(error)};
     }
     return bytes;
   }
 
   // Goes down the block from record `last`. Only the records from a match down to its logon
   // record are looked at one by one; between them, the next match is found by one scan.
-  void examineBlock(const BlockReader& block, RecordNumber last) {
-    const std::string_view records = block.records();
+  void examineBlock(const RecordBlock& block, RecordNumber last) {
+    const std::string_view records = block.bytes;
     const auto indexOf = [&](RecordNumber number) {
-      return static_cast<std::size_t>(number - block.first());
+      return static_cast<std::size_t>(number - block.first);
     };
     std::size_t nextMatch = matcher_.lastMatchingRecord(records, indexOf(last) + 1);
-    for (RecordNumber number = last; number >= block.first(); --number) {
+    for (RecordNumber number = last; number >= block.first; --number) {
       if (!anythingWaiting()) {
         if (nextMatch == RecordMatcher::kNoRecord) return;
-        number = block.first() + static_cast<RecordNumber>(nextMatch);
+        number = block.first + static_cast<RecordNumber>(nextMatch);
       }
       const std::string_view record = block.record(number);
       if (record.empty()) continue;
@@ -196,10 +168,9 @@ private:
     if (keptLogon) logonRecord = keptLogon->reported();
     if (!rereader_) rereader_.emplace(fileSystem_, log_, logLength());
     for (RecordNumber last = top; last >= bottom; last -= kBlockRecords) {
-      const RecordNumber first = std::max<RecordNumber>(bottom, last - kBlockRecords + 1);
-      rereader_->read(first, last);
-      for (RecordNumber number = last; number >= first; --number) {
-        const std::string_view record = rereader_->record(number);
+      const RecordBlock& block = rereader_->readEndingAt(last, bottom);
+      for (RecordNumber number = last; number >= block.first; --number) {
+        const std::string_view record = block.record(number);
         if (!record.empty() && matcher_.matches(record)) report({number, record}, logonRecord);
       }
     }
@@ -233,7 +204,7 @@ private:
   std::vector<KeptRecord> waiting_;
   // Not 0: the matches from this record down wait, too many to keep, and are read again.
   RecordNumber rereadFrom_ = 0;
-  std::optional<BlockReader> rereader_;
+  std::optional<LogBlocks> rereader_;
   std::string out_;
 };
 

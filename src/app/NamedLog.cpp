@@ -56,7 +56,11 @@ int NamedLog::openRegular(const std::string& path, int& error) {
 }
 
 void NamedLog::failWith(const std::string& path, int error) {
-  failure_ = path + ": " + (error == 0 ? "Not a regular file" : std::strerror(error));
+  failure_ = failureText(path, error);
+}
+
+std::string NamedLog::failureText(const std::string& path, int error) {
+  return path + ": " + (error == 0 ? "Not a regular file" : std::strerror(error));
 }
 
 }  // namespace qm

@@ -19,7 +19,7 @@ public:
   RecordNumber recordCount() const { return file_.recordCount(); }
   void fetch(RecordNumber number) { file_.fetch(number); }
   std::string_view recordText() const { return file_.recordText(); }
-  CallersFile::Block blockEndingAt(RecordNumber number) { return file_.blockEndingAt(number); }
+  RecordBlock blockEndingAt(RecordNumber number) { return file_.blockEndingAt(number); }
 
   // Waits for a key. The host may rotate or rewrite the log meanwhile, so the records fetched
   // after the wait are read from the file as it is then, not from the block read before it.

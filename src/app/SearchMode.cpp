@@ -49,17 +49,17 @@ bool SearchMode::listUntilLeft(OpenLog& log) {
 std::optional<RecordRun> SearchMode::nextRunBeforeStop(OpenLog& log, const RecordMatcher& matcher) {
   atMatch_ = false;
   if (currentRecord_ < 1) return std::nullopt;
-  const CallersFile::Block block = log.blockEndingAt(currentRecord_);
-  if (block.count == 0) return std::nullopt;
-  const std::size_t match =
-      matcher.lastMatchingRecord({block.bytes, block.count * kRecordLength}, block.count);
-  if (match != RecordMatcher::kNoRecord && match + 1 == block.count) {
+  const RecordBlock block = log.blockEndingAt(currentRecord_);
+  const auto count = static_cast<std::size_t>(block.count());
+  if (count == 0) return std::nullopt;
+  const std::size_t match = matcher.lastMatchingRecord(block.bytes, count);
+  if (match != RecordMatcher::kNoRecord && match + 1 == count) {
     atMatch_ = true;
     return std::nullopt;
   }
   const std::size_t begin = match == RecordMatcher::kNoRecord ? 0 : match + 1;
   currentRecord_ = block.first + static_cast<RecordNumber>(begin) - 1;
-  return RecordRun{block.bytes + begin * kRecordLength, block.count - begin,
+  return RecordRun{block.bytes.data() + begin * kRecordLength, count - begin,
                    block.first + static_cast<RecordNumber>(begin)};
 }
 

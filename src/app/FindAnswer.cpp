@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/Logon.h"
 #include "app/RecordMatcher.h"
 #include "app/RecordReader.h"
 
@@ -22,10 +23,6 @@ constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 struct FindFailure {
   std::string message;
 };
-
-bool looksLikeLogon(std::string_view record) {
-  return record.front() != ' ' && record.front() != '\0';
-}
 
 // A record kept while it waits for the logon record of its session.
 struct KeptRecord {
@@ -128,7 +125,7 @@ private:
         keepWaiting(number, record);
         nextMatch = matcher_.lastMatchingRecord(records, nextMatch);
       }
-      if (looksLikeLogon(record)) settleWaiting(ReportedRecord{number, record});
+      if (isLogonRecord(record)) settleWaiting(ReportedRecord{number, record});
     }
   }
 

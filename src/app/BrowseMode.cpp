@@ -27,11 +27,12 @@ void BrowseMode::run() {
   currentRecord_ = log.recordCount();
 
   showHelp();
-  log.waitKey(console_);
+  console_.waitKey();
   console_.clearScreen();
 
   for (;;) {
-    const KeyValue key = log.waitKey(console_);
+    const KeyValue key = console_.waitKey();
+    log.readAfresh();
     if (isLeaveKey(key)) return;
     if (!isExtended(key) || !move(scanCodeOf(key), log.recordCount())) {
       console_.beep();

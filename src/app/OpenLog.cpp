@@ -6,10 +6,4 @@ OpenLog::OpenLog(FileSystem& fileSystem, const LogPlace& place) : file_(fileSyst
   file_.open();
 }
 
-KeyValue OpenLog::waitKey(Console& console) {
-  KeyValue key = console.waitKey();
-  file_.forgetBuffer();
-  return key;
-}
-
 }  // namespace qm

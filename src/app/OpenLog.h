@@ -4,8 +4,6 @@
 
 #include "app/CallersFile.h"
 #include "app/FileSystem.h"
-#include "console/Console.h"
-#include "console/KeyValue.h"
 
 namespace qm {
 
@@ -21,9 +19,10 @@ public:
   std::string_view recordText() const { return file_.recordText(); }
   RecordBlock blockEndingAt(RecordNumber number) { return file_.blockEndingAt(number); }
 
-  // Waits for a key. The host may rotate or rewrite the log meanwhile, so the records fetched
-  // after the wait are read from the file as it is then, not from the block read before it.
-  KeyValue waitKey(Console& console);
+  // The host may rotate or rewrite the log while the program waits for a key: a mode calls this
+  // after each key wait that it reads the log after, so that the records fetched next are read
+  // from the file as it is then, not from the block read before the wait.
+  void readAfresh() { file_.forgetBuffer(); }
 
 private:
   CallersFile file_;

@@ -31,7 +31,7 @@ void SearchMode::listRecords() {
   console_.clearScreen();
   OpenLog log(session_.fileSystem, session_.log);
   currentRecord_ = log.recordCount();
-  if (!listUntilLeft(log)) log.waitKey(console_);
+  if (!listUntilLeft(log)) console_.waitKey();
 }
 
 bool SearchMode::listUntilLeft(OpenLog& log) {
@@ -69,7 +69,9 @@ bool SearchMode::stopAtMatch(OpenLog& log) {
   console_.setColor(color::kYellow, color::kBlue);
   console_.printLine(log.recordText());
   console_.setColor(color::kBrightWhite, color::kBlue);
-  return isLeaveKey(log.waitKey(console_));
+  const KeyValue key = console_.waitKey();
+  log.readAfresh();
+  return isLeaveKey(key);
 }
 
 }  // namespace qm

@@ -10,9 +10,8 @@
 #include "app/FindAnswer.h"
 #include "app/NamedLog.h"
 #include "app/Program.h"
-#include "codec/Cp437.h"
 #include "console/Console.h"
-#include "console/OutsideText.h"
+#include "host/LocaleEncoding.h"
 #include "host/PosixFileSystem.h"
 #include "host/StandardOutput.h"
 #include "host/SystemError.h"
@@ -30,7 +29,7 @@ void say(const std::string& message) {
 // The same for a message that quotes outside text (a path, an argument, the system's words): its
 // control bytes are shown escaped.
 void complain(std::string_view message) {
-  say(qm::escapeControls(message, qm::localeEncoding()));
+  say(qm::escapedForLocale(message));
 }
 
 int show(const std::string& text) {
@@ -48,10 +47,7 @@ int runFind(const qm::CommandLine& line) {
     complain(log.failure());
     return qm::AnswerOutcome::kTrouble;
   }
-  const qm::CodePage codePage{&qm::cp437::toUnicode,
-                              [](std::uint8_t byte) { return qm::cp437::narrowGlyph(byte).ascii; }};
-  const qm::ByteForms forms =
-      qm::makeByteForms(codePage, qm::localeEncoding() == qm::TextEncoding::utf8);
+  const qm::ByteForms forms = qm::makeByteForms(qm::localeEncoding() == qm::TextEncoding::utf8);
   qm::StandardOutput out;
   const qm::AnswerOutcome outcome =
       qm::findInLog(fileSystem, log, {line.findText, line.ignoreCase, line.json}, forms, out);

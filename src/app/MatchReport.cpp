@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "console/Utf8.h"
+#include "codec/Cp437.h"
+#include "codec/Utf8.h"
 
 namespace qm {
 namespace {
@@ -11,15 +12,15 @@ bool isControl(std::uint8_t byte) {
   return byte < 0x20 || byte == 0x7F;
 }
 
-std::string peopleForm(const CodePage& codePage, bool utf8, std::uint8_t byte) {
-  if (utf8) return utf8Of(codePage.toUnicode(byte));
+std::string peopleForm(bool utf8, std::uint8_t byte) {
+  if (utf8) return utf8Of(cp437::toUnicode(byte));
   if (byte == 0) return " ";
   if (isControl(byte)) return "?";
   if (byte < 0x80) return std::string(1, static_cast<char>(byte));
-  return std::string(1, codePage.closestAscii(byte));
+  return std::string(1, cp437::narrowGlyph(byte).ascii);
 }
 
-std::string jsonForm(const CodePage& codePage, std::uint8_t byte) {
+std::string jsonForm(std::uint8_t byte) {
   if (byte == '"') return R"(\")";
   if (byte == '\\') return R"(\\)";
   if (isControl(byte)) {
@@ -28,7 +29,7 @@ std::string jsonForm(const CodePage& codePage, std::uint8_t byte) {
     return escape;
   }
   if (byte < 0x80) return std::string(1, static_cast<char>(byte));
-  return utf8Of(codePage.toUnicode(byte));
+  return utf8Of(cp437::toUnicode(byte));
 }
 
 void appendText(std::string& out, std::string_view bytes, const std::array<std::string, 256>& form,
@@ -62,11 +63,11 @@ void appendJsonRecord(std::string& out, const ReportedRecord& record, const Byte
 
 }  // namespace
 
-ByteForms makeByteForms(const CodePage& codePage, bool utf8) {
+ByteForms makeByteForms(bool utf8) {
   ByteForms forms;
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    forms.people[byte] = peopleForm(codePage, utf8, static_cast<std::uint8_t>(byte));
-    forms.json[byte] = jsonForm(codePage, static_cast<std::uint8_t>(byte));
+    forms.people[byte] = peopleForm(utf8, static_cast<std::uint8_t>(byte));
+    forms.json[byte] = jsonForm(static_cast<std::uint8_t>(byte));
     const std::string itself(1, static_cast<char>(byte));
     forms.peopleAsItself[byte] = forms.people[byte] == itself;
     forms.jsonAsItself[byte] = forms.json[byte] == itself;

@@ -10,15 +10,8 @@
 
 namespace qm {
 
-// The code page the host wrote its records in, as the terminal layer knows it.
-struct CodePage {
-  // The Unicode character of a byte: 0 a blank, 1-31 and 127 their glyphs, never a control.
-  char32_t (*toUnicode)(std::uint8_t byte);
-  // The printable ASCII character that comes closest to a byte.
-  char (*closestAscii)(std::uint8_t byte);
-};
-
-// How each byte of a record is written out. No form of a byte is a control character.
+// How each byte of a record, in code page 437 as the host wrote it, is written out. No form of a
+// byte is a control character.
 struct ByteForms {
   // For people: in UTF-8 the code page's glyph of every byte; otherwise bytes 32-126 as
   // themselves, NUL as a blank, the other control bytes as '?' and bytes 128-255 as the closest
@@ -32,7 +25,7 @@ struct ByteForms {
   std::array<bool, 256> jsonAsItself{};
 };
 
-ByteForms makeByteForms(const CodePage& codePage, bool utf8);
+ByteForms makeByteForms(bool utf8);
 
 // A record named in a report: its number and its bytes (64, fewer for a partial last record).
 struct ReportedRecord {

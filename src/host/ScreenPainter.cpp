@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/Utf8.h"
+#include "codec/Utf8.h"
 
 namespace qm {
 namespace {

@@ -18,8 +18,8 @@
 #include "codec/ColorMapping.h"
 #include "codec/KeyDecoder.h"
 #include "codec/KeySequences.h"
-#include "console/OutsideText.h"
 #include "host/GlyphTable.h"
+#include "host/LocaleEncoding.h"
 #include "host/PollTimeout.h"
 #include "host/ScreenPainter.h"
 #include "host/SignalGuard.h"
@@ -52,7 +52,7 @@ bool localeIsUtf8() {
 
 // Text from outside, as it may go into a message.
 std::string outside(std::string_view text) {
-  return escapeControls(text, localeEncoding());
+  return escapedForLocale(text);
 }
 
 // A number in the environment as curses reads it (any base strtol knows, nothing after it), or

@@ -16,9 +16,6 @@
 namespace qm {
 namespace {
 
-const CodePage kCp437{&cp437::toUnicode,
-                      [](std::uint8_t byte) { return cp437::narrowGlyph(byte).ascii; }};
-
 using test::record;
 
 class StringSink : public TextSink {
@@ -48,7 +45,7 @@ FindRun find(const std::string& log, const FindRequest& request, bool utf8 = tru
   const NamedLog named = NamedLog::open(files, "CALLERS");
   EXPECT_TRUE(named.isOpen()) << named.failure();
   StringSink sink;
-  const ByteForms forms = makeByteForms(kCp437, utf8);
+  const ByteForms forms = makeByteForms(utf8);
   FindRun run{findInLog(files, named, request, forms, sink), sink.text_};
   return run;
 }
@@ -287,7 +284,7 @@ TEST(FindAnswer, JsonGivesBackEveryByteValue) {
 
 TEST(FindAnswer, NoFormOfAByteIsAControlCharacter) {
   for (const bool utf8 : {true, false}) {
-    const ByteForms forms = makeByteForms(kCp437, utf8);
+    const ByteForms forms = makeByteForms(utf8);
     for (std::size_t byte = 0; byte < 256; ++byte) {
       for (const std::string* form : {&forms.people[byte], &forms.json[byte]}) {
         ASSERT_FALSE(form->empty()) << byte;
@@ -340,7 +337,7 @@ TEST(FindAnswer, FailuresEndWithStatusTwoAfterWhatWasFound) {
     StringSink sink;
     sink.failWith_ = ENOSPC;
     const AnswerOutcome outcome =
-        findInLog(files, named, {"X.ZIP", false, false}, makeByteForms(kCp437, true), sink);
+        findInLog(files, named, {"X.ZIP", false, false}, makeByteForms(true), sink);
     EXPECT_EQ(outcome.exitStatus, AnswerOutcome::kTrouble);
     EXPECT_EQ(outcome.error, "write error: No space left on device");
   }

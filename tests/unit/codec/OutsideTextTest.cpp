@@ -1,4 +1,4 @@
-#include "console/OutsideText.h"
+#include "codec/OutsideText.h"
 
 #include <gtest/gtest.h>
 

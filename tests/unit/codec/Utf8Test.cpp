@@ -1,4 +1,4 @@
-#include "console/Utf8.h"
+#include "codec/Utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,4 @@
-#include "console/OutsideText.h"
-
-#include <langinfo.h>
-
-#include <cstring>
+#include "codec/OutsideText.h"
 
 namespace qm {
 namespace {
@@ -54,12 +50,6 @@ void appendEscaped(std::string& out, unsigned char byte) {
 }
 
 }  // namespace
-
-TextEncoding localeEncoding() {
-  const char* codeset = nl_langinfo(CODESET);
-  const bool utf8 = std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
-  return utf8 ? TextEncoding::utf8 : TextEncoding::singleByte;
-}
 
 std::string escapeControls(std::string_view text, TextEncoding encoding) {
   std::string out;

@@ -5,11 +5,9 @@
 
 namespace qm {
 
-// How the terminal reads the bytes written to it: UTF-8, or one byte to a character.
+// How the terminal reads the bytes written to it: UTF-8, or one byte to a character (the host
+// tells which, from the locale).
 enum class TextEncoding { utf8, singleByte };
-
-// The encoding of the locale's character set (LC_CTYPE).
-TextEncoding localeEncoding();
 
 // Text from outside the program (a terminal type, a path, a system message), made fit to be
 // written to a terminal as part of a message: every control byte (C0, DEL, C1; in UTF-8 also

@@ -24,7 +24,7 @@ TextStyle monochromeStyle(int foreground, int background) {
 }  // namespace
 
 int cursesColor(int color, ColorDepth depth) {
-  const int base = ((color & 1) << 2) | (color & 2) | ((color & 4) >> 2);
+  const int base = exchangeRedAndBlue(color & (kBright - 1));
   const bool bright = (color & kBright) != 0;
   return bright && depth == ColorDepth::sixteen ? base + kBright : base;
 }

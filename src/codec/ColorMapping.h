@@ -24,8 +24,14 @@ struct TextStyle {
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
-// The curses colour number of a text-screen colour 0-15. The two orders differ: the text
-// screen counts blue as 1 and red as 4, curses counts red as 1 and blue as 4.
+// A colour number with its red and blue bits exchanged, which turns either of the two orders of
+// colours into the other: the text screen's (blue 1, red 4, as terminfo's setf and setb count
+// too) and that of curses and setaf (red 1, blue 4).
+constexpr int exchangeRedAndBlue(int color) {
+  return (color & ~5) | ((color & 1) << 2) | ((color & 4) >> 2);
+}
+
+// The curses colour number of a text-screen colour 0-15.
 int cursesColor(int color, ColorDepth depth);
 
 TextStyle styleFor(std::uint8_t attribute, ColorDepth depth);

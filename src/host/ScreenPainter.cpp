@@ -26,11 +26,6 @@ constexpr std::size_t toIndex(int index) {
   return static_cast<std::size_t>(index);
 }
 
-// setf and setb count blue as 1 and red as 4.
-int bgrColor(int color) {
-  return (color & ~5) | ((color & 1) << 2) | ((color & 4) >> 2);
-}
-
 }  // namespace
 
 ScreenPainter::ScreenPainter(TerminalCapabilities terminal, ColorDepth depth,
@@ -281,7 +276,8 @@ const std::string& ScreenPainter::colorSequence(int color, bool background) {
   if (cached) return *cached;
   const std::string& ansi = background ? terminal_.setBackground : terminal_.setForeground;
   const std::string& bgr = background ? terminal_.setBackgroundBgr : terminal_.setForegroundBgr;
-  cached = !ansi.empty() ? formatCapability(ansi, color) : formatCapability(bgr, bgrColor(color));
+  cached = !ansi.empty() ? formatCapability(ansi, color)
+                         : formatCapability(bgr, exchangeRedAndBlue(color));
   return *cached;
 }
 

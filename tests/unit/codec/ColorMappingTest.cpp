@@ -33,6 +33,15 @@ TEST(ColorMappingTest, TextScreenColoursInCursesOrder) {
   }
 }
 
+// Terminfo's setf and setb count colours as the text screen does: a terminal that has only them
+// is given the curses colour with red and blue exchanged back.
+TEST(ColorMappingTest, SetfOrderIsTheTextScreensOwn) {
+  for (int color = 0; color < 16; ++color) {
+    EXPECT_EQ(exchangeRedAndBlue(cursesColor(color, ColorDepth::sixteen)), color) << color;
+    EXPECT_EQ(exchangeRedAndBlue(cursesColor(color, ColorDepth::eight)), color % 8) << color;
+  }
+}
+
 TEST(ColorMappingTest, StylesForEachDepth) {
   struct Case {
     int foreground;

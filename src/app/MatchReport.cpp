@@ -2,20 +2,17 @@
 
 #include <cstdio>
 
+#include "codec/ControlCharacters.h"
 #include "codec/Cp437.h"
 #include "codec/Utf8.h"
 
 namespace qm {
 namespace {
 
-bool isControl(std::uint8_t byte) {
-  return byte < 0x20 || byte == 0x7F;
-}
-
 std::string peopleForm(bool utf8, std::uint8_t byte) {
   if (utf8) return utf8Of(cp437::toUnicode(byte));
   if (byte == 0) return " ";
-  if (isControl(byte)) return "?";
+  if (isAsciiControl(byte)) return "?";
   if (byte < 0x80) return std::string(1, static_cast<char>(byte));
   return std::string(1, cp437::narrowGlyph(byte).ascii);
 }
@@ -23,7 +20,7 @@ std::string peopleForm(bool utf8, std::uint8_t byte) {
 std::string jsonForm(std::uint8_t byte) {
   if (byte == '"') return R"(\")";
   if (byte == '\\') return R"(\\)";
-  if (isControl(byte)) {
+  if (isAsciiControl(byte)) {
     char escape[8];
     std::snprintf(escape, sizeof escape, "\\u%04x", byte);
     return escape;

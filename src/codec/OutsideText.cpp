@@ -1,10 +1,12 @@
 #include "codec/OutsideText.h"
 
+#include "codec/ControlCharacters.h"
+
 namespace qm {
 namespace {
 
 bool isControl(unsigned char byte) {
-  return byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+  return isAsciiControl(byte) || isC1Control(byte);
 }
 
 bool isContinuation(unsigned char byte) {

@@ -48,9 +48,9 @@ Group groupFrom(FuzzInput& input) {
   group.copies = static_cast<std::size_t>(shape >> 3) + 1;
   group.endsRun = (flags & 1) != 0;
   group.looked = (flags & 2) != 0;
-  group.record.assign(kListedRecordLength, static_cast<char>(input.byte()));
+  group.record.assign(kRecordLength, static_cast<char>(input.byte()));
   for (int edits = shape & 7; edits > 0; --edits) {
-    const std::size_t position = input.byte() % kListedRecordLength;
+    const std::size_t position = input.byte() % kRecordLength;
     group.record[position] = static_cast<char>(input.byte());
   }
   return group;
@@ -70,10 +70,10 @@ void listOnEveryLevel(const std::uint8_t* data, std::size_t size) {
     std::string run;  // newest first while the run is gathered
     bool lookAfterRun = false;
     const auto endRun = [&] {
-      const std::size_t count = run.size() / kListedRecordLength;
+      const std::size_t count = run.size() / kRecordLength;
       std::string oldestFirst;
       for (std::size_t i = count; i > 0; --i)
-        oldestFirst.append(run, (i - 1) * kListedRecordLength, kListedRecordLength);
+        oldestFirst.append(run, (i - 1) * kRecordLength, kRecordLength);
       const RecordRun records{oldestFirst.data(), count, number - static_cast<std::int64_t>(count)};
       listing.list(listed, records);
       for (std::size_t index = count; index > 0; --index)

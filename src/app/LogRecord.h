@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "console/RecordLine.h"
+
 namespace qm {
 
-// A callers log is fixed 64-byte records, numbered from 1, the oldest.
+// A callers log is fixed records of kRecordLength (64) bytes, numbered from 1, the oldest.
 using RecordNumber = std::int64_t;
-inline constexpr std::size_t kRecordLength = 64;
 
 // One record of the callers log: 64 bytes of text as the host wrote them.
 using CallerRecord = std::array<char, kRecordLength>;

@@ -5,9 +5,6 @@
 
 namespace qm {
 
-static_assert(kRecordLength == kListedRecordLength,
-              "the console lists records as the log has them");
-
 void SearchMode::run() {
   askForName();
   listRecords();

@@ -13,7 +13,7 @@ void HeldRecordLines::hold(const RecordLine& line, std::uint64_t bells, Screen& 
   Line& slot = lines_[next_];
   slot.number = line.number;
   slot.bells = bells;
-  std::memcpy(slot.text.data(), line.text.data(), kListedRecordLength);
+  std::memcpy(slot.text.data(), line.text.data(), kRecordLength);
   next_ = next_ + 1 == kScreenful ? 0 : next_ + 1;
   ++count_;
 }

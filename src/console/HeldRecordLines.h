@@ -17,7 +17,7 @@ namespace qm {
 // one is forgotten, and only the bells it would have rung are kept, rung on the screen.
 class HeldRecordLines {
 public:
-  // Keeps a copy of the line (its text of kListedRecordLength bytes) and of the bells it rings,
+  // Keeps a copy of the line (its text of kRecordLength bytes) and of the bells it rings,
   // forgetting the oldest held line when a screenful is held already.
   void hold(const RecordLine& line, std::uint64_t bells, Screen& screen);
   // Forgets every held line, ringing their bells on the screen.
@@ -34,7 +34,7 @@ private:
   struct Line {
     std::int64_t number = 0;
     std::uint64_t bells = 0;
-    std::array<char, kListedRecordLength> text{};
+    std::array<char, kRecordLength> text{};
   };
 
   Line& oldest() { return lines_[(next_ + kScreenful - count_) % kScreenful]; }

@@ -3,12 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/RecordLine.h"
 #include "console/Simd.h"
 
 namespace qm {
-
-// The records a listing shows are 64 bytes each.
-inline constexpr std::size_t kListedRecordLength = 64;
 
 // Scans of a run of listed records (64 bytes each, one after the other) for what printing their
 // record lines does to the screen, many bytes at a time. Printed from column 1 of the window's

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/ActingBytes.h"
 #include "console/Simd.h"
 
 #if QUARRYMARK_USE_SSE2
@@ -15,44 +16,17 @@
 namespace qm {
 namespace {
 
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTabByte = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kHome = 11;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kCursorRight = 28;
-constexpr std::uint8_t kCursorLeft = 29;
-constexpr std::uint8_t kCursorUp = 30;
-constexpr std::uint8_t kCursorDown = 31;
-
-constexpr std::array<bool, 256> makeActingBytes() {
-  std::array<bool, 256> acting{};
-  for (std::uint8_t b : {kBell, kTabByte, kLineFeed, kHome, kFormFeed, kCarriageReturn,
-                         kCursorRight, kCursorLeft, kCursorUp, kCursorDown}) {
-    acting[b] = true;
-  }
-  return acting;
-}
-
-constexpr std::array<bool, 256> kActingBytes = makeActingBytes();
-
-// Only bytes below 32 can act, so runs of other bytes are passed over many at a time.
+// Only bytes below printed::kFirstGlyphOnly can act, so runs of other bytes are passed over many
+// at a time.
 #if QUARRYMARK_USE_SSE2
-// Bit i set where byte i of the sixteen is below 32.
+// Bit i set where byte i of the sixteen is below printed::kFirstGlyphOnly.
 unsigned controlBytesIn16(const std::uint8_t* sixteenBytes) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteenBytes));
-  const __m128i below32 = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(31)), bytes);
-  return static_cast<unsigned>(_mm_movemask_epi8(below32));
+  const __m128i lastControl = _mm_set1_epi8(printed::kFirstGlyphOnly - 1);
+  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+  return static_cast<unsigned>(_mm_movemask_epi8(below));
 }
 #endif
-
-bool anyByteBelow32(const std::uint8_t* eightBytes) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101;
-  std::uint64_t word;
-  std::memcpy(&word, eightBytes, sizeof word);
-  return ((word - 32 * kEachByte) & ~word & (0x80 * kEachByte)) != 0;
-}
 
 // The end of the run of bytes from `position` that only show their glyphs.
 std::size_t endOfGlyphRun(const std::uint8_t* bytes, std::size_t position, std::size_t size) {
@@ -65,14 +39,14 @@ std::size_t endOfGlyphRun(const std::uint8_t* bytes, std::size_t position, std::
         continue;
       }
       position += static_cast<std::size_t>(__builtin_ctz(controls));
-      if (kActingBytes[bytes[position]]) break;
+      if (printed::acts(bytes[position])) break;
       ++position;
       continue;
     }
 #endif
-    if (size - position >= 8 && !anyByteBelow32(bytes + position)) {
+    if (size - position >= 8 && !printed::anyBelowFirstGlyphOnly(bytes + position)) {
       position += 8;
-    } else if (kActingBytes[bytes[position]]) {
+    } else if (printed::acts(bytes[position])) {
       break;
     } else {
       ++position;
@@ -132,32 +106,32 @@ void startLongString(Screen& screen, std::string_view text) {
 
 void actOn(Screen& screen, std::uint8_t byte) {
   switch (byte) {
-    case kBell:
+    case printed::kBell:
       screen.ringBell();
       break;
-    case kTabByte:
+    case printed::kTab:
       tabStop(screen);
       break;
-    case kLineFeed:
-    case kCarriageReturn:
+    case printed::kLineFeed:
+    case printed::kCarriageReturn:
       screen.newLine();
       break;
-    case kHome:
+    case printed::kHome:
       screen.moveTo(1, 1);
       break;
-    case kFormFeed:
+    case printed::kFormFeed:
       screen.clear();
       break;
-    case kCursorRight:
+    case printed::kCursorRight:
       cursorRight(screen);
       break;
-    case kCursorLeft:
+    case printed::kCursorLeft:
       cursorLeft(screen);
       break;
-    case kCursorUp:
+    case printed::kCursorUp:
       cursorUp(screen);
       break;
-    case kCursorDown:
+    case printed::kCursorDown:
       cursorDown(screen);
       break;
     default:

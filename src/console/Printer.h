@@ -11,7 +11,7 @@ namespace qm {
 
 // Prints `text` at the cursor. A string longer than the rest of the line starts a new line first
 // (unless the cursor is in column 1, or a wrap is pending, which starts that line itself);
-// control bytes 7, 9, 10, 11, 12, 13 and 28-31 act, all other bytes show their glyph.
+// the control bytes of ActingBytes.h act, all other bytes show their glyph.
 void printText(Screen& screen, std::string_view text);
 
 // Prints `text`, then starts a new line.

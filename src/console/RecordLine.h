@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "console/Screen.h"
 
 namespace qm {
+
+// A record of a log is 64 bytes, as the host writes it: the listing steps through runs of them
+// and holds their lines, the application reads the log by them (app/LogRecord.h).
+inline constexpr std::size_t kRecordLength = 64;
 
 // A record line, the one display form of a record of a log: the record number in the number
 // form, the record's bytes from column 7 (or, behind a number of five digits or more, right

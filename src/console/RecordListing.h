@@ -12,7 +12,7 @@
 namespace qm {
 
 // Consecutive records of a log as they lie in memory, oldest first: record `lowestNumber` at
-// `bytes`, the next one kListedRecordLength bytes on, `count` of them. A listing shows them
+// `bytes`, the next one kRecordLength bytes on, `count` of them. A listing shows them
 // newest first.
 struct RecordRun {
   const char* bytes = nullptr;
@@ -21,7 +21,7 @@ struct RecordRun {
 
   RecordLine line(std::size_t index) const {
     return {lowestNumber + static_cast<std::int64_t>(index),
-            {bytes + index * kListedRecordLength, kListedRecordLength}};
+            {bytes + index * kRecordLength, kRecordLength}};
   }
 };
 

@@ -248,18 +248,18 @@ TEST(ConsoleListing, EveryFrameShowsEveryLineListedSoFar) {
   std::string log;
   for (int record = 1; record <= 1200; ++record) {
     std::string text = "CALLER " + std::to_string(record) + " UPLOAD FILE.ZIP";
-    text.resize(kListedRecordLength, ' ');
+    text.resize(kRecordLength, ' ');
     log += text;
   }
   constexpr std::size_t kRunLength = 30;
-  std::size_t end = log.size() / kListedRecordLength;
+  std::size_t end = log.size() / kRecordLength;
   std::size_t framesChecked = 0;
   console.listRecords([&]() -> std::optional<RecordRun> {
     for (; framesChecked < terminal.frames.size(); ++framesChecked)
       EXPECT_EQ(test::screenDifference(printed, terminal.frames[framesChecked]), "");
     if (end == 0) return std::nullopt;
     end -= kRunLength;
-    const RecordRun run{log.data() + end * kListedRecordLength, kRunLength,
+    const RecordRun run{log.data() + end * kRecordLength, kRunLength,
                         static_cast<std::int64_t>(end) + 1};
     for (std::size_t index = kRunLength; index > 0; --index)
       printRecordLine(printed, run.line(index - 1));

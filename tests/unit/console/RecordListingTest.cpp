@@ -52,10 +52,10 @@ void expectListedAsPrinted(const std::string& log, std::int64_t firstNumber, sim
   RecordListing listing(level);
   std::uniform_int_distribution<std::size_t> runLength(1, 300);
   std::uniform_int_distribution<int> lookNow(0, 3);
-  std::size_t end = log.size() / kListedRecordLength;
+  std::size_t end = log.size() / kRecordLength;
   while (end > 0) {
     const std::size_t begin = end - std::min(end, runLength(random));
-    const RecordRun run{log.data() + begin * kListedRecordLength, end - begin,
+    const RecordRun run{log.data() + begin * kRecordLength, end - begin,
                         firstNumber + static_cast<std::int64_t>(begin)};
     listing.list(listed, run);
     for (std::size_t index = run.count; index > 0; --index)

@@ -49,7 +49,8 @@ check_sigterm() {
   e2e_find_program || return 1
   kill -TERM "$E2E_PID"
   e2e_wait_exit || return 1
-  echo "     (exit status after SIGTERM: $E2E_EXIT)"
+  # Ended by the signal, as the shell sees it: 128 + 15.
+  [[ $E2E_EXIT == 143 ]] || e2e_fail "exit status $E2E_EXIT after SIGTERM, expected 143"
   e2e_expect_shell_back
 }
 

@@ -23,11 +23,11 @@
 #include "host/PollTimeout.h"
 #include "host/ScreenPainter.h"
 #include "host/SignalGuard.h"
-#include "host/StandardOutput.h"
 #include "host/SystemError.h"
 #include "host/Terminfo.h"
 #include "host/TtyInput.h"
 #include "host/Typeahead.h"
+#include "host/WriteWhole.h"
 
 namespace qm {
 namespace {

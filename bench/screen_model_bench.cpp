@@ -103,6 +103,8 @@ void BM_RecordsFullOfControlBytes(benchmark::State& state) {
 class NullTerminal : public qm::Terminal {
 public:
   void present(const qm::Screen& screen) override { benchmark::DoNotOptimize(&screen); }
+  void presentCanvas(const qm::Canvas& canvas) override { benchmark::DoNotOptimize(&canvas); }
+  Size size() override { return {}; }
   qm::KeyValue readKey() override { return {}; }
   void waitForInput() override {}
   void discardTypeahead() override {}

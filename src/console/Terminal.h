@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "console/Canvas.h"
 #include "console/KeyValue.h"
 #include "console/Screen.h"
 
@@ -14,13 +15,26 @@ class Terminal {
 public:
   using Clock = std::chrono::steady_clock;
 
+  struct Size {
+    int rows = kScreenRows;
+    int columns = kScreenColumns;
+
+    friend bool operator==(const Size&, const Size&) = default;
+  };
+
   virtual ~Terminal() = default;
 
   // Makes the terminal show `screen` (cells, cursor, and a bell if one was rung since).
   virtual void present(const Screen& screen) = 0;
+  // The same for a canvas of any size, drawn from the terminal's top-left corner; one larger
+  // than the terminal is not drawn until it fits.
+  virtual void presentCanvas(const Canvas& canvas) = 0;
+  // The terminal's size now, a resize it was told of included.
+  virtual Size size() = 0;
   // The next key value typed, or empty when none is waiting. Never waits.
   virtual KeyValue readKey() = 0;
-  // Blocks until a key may be waiting (or the terminal needs attention). Costs no CPU.
+  // Blocks until a key may be waiting (or the terminal needs attention, as after a resize).
+  // Costs no CPU.
   virtual void waitForInput() = 0;
   // Drops every key typed ahead.
   virtual void discardTypeahead() = 0;

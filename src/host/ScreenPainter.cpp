@@ -8,7 +8,6 @@
 namespace qm {
 namespace {
 
-constexpr int kCells = kScreenRows * kScreenColumns;
 // A blank end of a row this long or longer is erased rather than written.
 constexpr int kShortestErase = 4;
 // Unchanged cells between two changed ones that are written over rather than moved past: a
@@ -73,78 +72,112 @@ void ScreenPainter::clearTerminal(std::string& out) {
   }
 }
 
+void ScreenPainter::beginModel(int rows, int columns) {
+  if (rows != modelRows_ || columns != modelColumns_) {
+    modelRows_ = rows;
+    modelColumns_ = columns;
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    next_.assign(cells, 0);
+    drawn_.assign(cells, 0);
+    rowStarts_.assign(static_cast<std::size_t>(rows), {});
+    drawnValid_ = false;
+  }
+}
+
 void ScreenPainter::paint(const Screen& screen, std::string& out) {
-  std::array<Row, kScreenRows> next;
+  beginModel(kScreenRows, kScreenColumns);
   for (int row = 0; row < kScreenRows; ++row) {
     const auto characters = screen.grid().characters(row + 1);
     const auto attributes = screen.grid().attributes(row + 1);
+    CellKey* cells = nextRow(row);
     for (int column = 0; column < kScreenColumns; ++column) {
-      next[toIndex(row)][toIndex(column)] =
+      cells[column] =
           static_cast<CellKey>(characters[toIndex(column)] | attributes[toIndex(column)] << 8);
     }
   }
+  paintModel(out);
+}
+
+void ScreenPainter::paint(const Canvas& canvas, std::string& out) {
+  beginModel(canvas.rows(), canvas.columns());
+  for (int row = 0; row < modelRows_; ++row) {
+    const auto characters = canvas.characters(row + 1);
+    const auto attributes = canvas.attributes(row + 1);
+    CellKey* cells = nextRow(row);
+    for (int column = 0; column < modelColumns_; ++column) {
+      cells[column] =
+          static_cast<CellKey>(characters[toIndex(column)] | attributes[toIndex(column)] << 8);
+    }
+  }
+  paintModel(out);
+}
+
+void ScreenPainter::paintModel(std::string& out) {
+  if (next_.empty()) return;
   // Erasing reaches the terminal's last column and row: only where those are the model's.
-  const bool erasesRows = columns_ == kScreenColumns && !terminal_.clearToLineEnd.empty();
+  const bool erasesRows = columns_ == modelColumns_ && !terminal_.clearToLineEnd.empty();
   const bool erasesScreen =
-      erasesRows && rows_ == kScreenRows && !terminal_.clearToScreenEnd.empty();
-  const int screenBlankFrom = erasesScreen ? blankEndOf(next) : kCells;
-  for (int row = 0; row < kScreenRows; ++row) {
-    if (drawnValid_ && next[toIndex(row)] == drawn_[toIndex(row)]) continue;
-    if (!paintRow(row, next, erasesRows, screenBlankFrom, out)) break;
+      erasesRows && rows_ == modelRows_ && !terminal_.clearToScreenEnd.empty();
+  const int screenBlankFrom = erasesScreen ? blankEndOfModel() : modelRows_ * modelColumns_;
+  const auto rowLength = static_cast<std::ptrdiff_t>(modelColumns_);
+  for (int row = 0; row < modelRows_; ++row) {
+    if (drawnValid_ && std::equal(nextRow(row), nextRow(row) + rowLength, drawnRow(row))) continue;
+    if (!paintRow(row, erasesRows, screenBlankFrom, out)) break;
   }
   drawnValid_ = true;
   changeLook(Look{}, out);
 }
 
-bool ScreenPainter::paintRow(int row, const std::array<Row, kScreenRows>& next, bool erasesRows,
-                             int screenBlankFrom, std::string& out) {
-  const Row& cells = next[toIndex(row)];
-  const int rowBlankFrom = erasesRows ? blankEndOf(cells) : kScreenColumns;
-  const bool rowEndErased = kScreenColumns - rowBlankFrom >= kShortestErase;
+bool ScreenPainter::paintRow(int row, bool erasesRows, int screenBlankFrom, std::string& out) {
+  const CellKey* cells = nextRow(row);
+  const int rowBlankFrom = erasesRows ? blankEndOf(row) : modelColumns_;
+  const bool rowEndErased = modelColumns_ - rowBlankFrom >= kShortestErase;
   int column = 0;
-  while (column < kScreenColumns) {
-    if (!changed(row, column, cells[toIndex(column)])) {
+  while (column < modelColumns_) {
+    if (!changed(row, column, cells[column])) {
       ++column;
-    } else if (row * kScreenColumns + column >= screenBlankFrom) {
-      eraseFrom(row, column, next, terminal_.clearToScreenEnd, kScreenRows, out);
+    } else if (row * modelColumns_ + column >= screenBlankFrom) {
+      eraseFrom(row, column, terminal_.clearToScreenEnd, modelRows_, out);
       return false;
     } else if (rowEndErased && column >= rowBlankFrom) {
-      eraseFrom(row, column, next, terminal_.clearToLineEnd, row + 1, out);
+      eraseFrom(row, column, terminal_.clearToLineEnd, row + 1, out);
       return true;
     } else {
-      column = paintRun(row, column, cells, rowEndErased ? rowBlankFrom : kScreenColumns, out);
+      column = paintRun(row, column, rowEndErased ? rowBlankFrom : modelColumns_, out);
     }
   }
   return true;
 }
 
 bool ScreenPainter::changed(int row, int column, CellKey cell) const {
-  return !drawnValid_ || drawn_[toIndex(row)][toIndex(column)] != cell;
+  return !drawnValid_ || drawn_[cellIndex(row, column)] != cell;
 }
 
-int ScreenPainter::paintRun(int row, int column, const Row& cells, int end, std::string& out) {
+int ScreenPainter::paintRun(int row, int column, int end, std::string& out) {
+  const CellKey* cells = nextRow(row);
   int last = column;
   for (int probe = column + 1; probe < end && probe - last <= kLongestGapWritten; ++probe) {
-    if (changed(row, probe, cells[toIndex(probe)])) last = probe;
+    if (changed(row, probe, cells[probe])) last = probe;
   }
   goTo(row, column, out);
+  CellKey* drawn = drawnRow(row);
   for (int at = column; at <= last; ++at) {
-    putCell(row, at, cells[toIndex(at)], out);
-    drawn_[toIndex(row)][toIndex(at)] = cells[toIndex(at)];
+    putCell(row, at, cells[at], out);
+    drawn[at] = cells[at];
   }
   return last + 1;
 }
 
-void ScreenPainter::eraseFrom(int row, int column, const std::array<Row, kScreenRows>& next,
-                              const std::string& erase, int endRow, std::string& out) {
+void ScreenPainter::eraseFrom(int row, int column, const std::string& erase, int endRow,
+                              std::string& out) {
   goTo(row, column, out);
-  changeLook(lookOf(next[toIndex(row)][toIndex(column)]), out);
+  changeLook(lookOf(nextRow(row)[column]), out);
   out += erase;
-  for (int at = row; at < endRow; ++at) {
-    const int from = at == row ? column : 0;
-    std::copy(next[toIndex(at)].begin() + from, next[toIndex(at)].end(),
-              drawn_[toIndex(at)].begin() + from);
-  }
+  const std::size_t from = cellIndex(row, column);
+  const std::size_t to = cellIndex(endRow, 0);
+  std::copy(next_.begin() + static_cast<std::ptrdiff_t>(from),
+            next_.begin() + static_cast<std::ptrdiff_t>(to),
+            drawn_.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 void ScreenPainter::moveCursor(int row, int column, std::string& out) {
@@ -197,25 +230,28 @@ bool ScreenPainter::erasable(CellKey cell, const Look& look) const {
          (depth_ == ColorDepth::none || terminal_.eraseWithBackground);
 }
 
-int ScreenPainter::blankEndOf(const Row& row) {
-  const CellKey last = row[kScreenColumns - 1];
-  if (!erasable(last, lookOf(last))) return kScreenColumns;
-  int from = kScreenColumns - 1;
-  while (from > 0 && row[toIndex(from - 1)] == last)
+int ScreenPainter::blankEndOf(int row) {
+  const CellKey* cells = nextRow(row);
+  const CellKey last = cells[modelColumns_ - 1];
+  if (!erasable(last, lookOf(last))) return modelColumns_;
+  int from = modelColumns_ - 1;
+  while (from > 0 && cells[from - 1] == last)
     --from;
   return from;
 }
 
-int ScreenPainter::blankEndOf(const std::array<Row, kScreenRows>& rows) {
-  const CellKey last = rows[kScreenRows - 1][kScreenColumns - 1];
-  int row = kScreenRows - 1;
-  int from = blankEndOf(rows[toIndex(row)]);
-  if (from == kScreenColumns) return kCells;
-  while (from == 0 && row > 0 && rows[toIndex(row - 1)][toIndex(kScreenColumns - 1)] == last) {
+int ScreenPainter::blankEndOfModel() {
+  const int cellCount = modelRows_ * modelColumns_;
+  if (cellCount == 0) return 0;
+  const CellKey last = next_.back();
+  int row = modelRows_ - 1;
+  int from = blankEndOf(row);
+  if (from == modelColumns_) return cellCount;
+  while (from == 0 && row > 0 && nextRow(row - 1)[modelColumns_ - 1] == last) {
     --row;
-    from = blankEndOf(rows[toIndex(row)]);
+    from = blankEndOf(row);
   }
-  return row * kScreenColumns + from;
+  return row * modelColumns_ + from;
 }
 
 void ScreenPainter::changeLook(const Look& to, std::string& out) {
@@ -288,7 +324,7 @@ void ScreenPainter::goTo(int row, int column, std::string& out) {
   if ((current_.video & kLineDrawing) || (!terminal_.moveKeepsAttributes && current_ != Look{})) {
     changeLook(Look{}, out);
   }
-  if (column == 0 && row < kScreenRows) {
+  if (column == 0 && row < modelRows_) {
     std::string& start = rowStarts_[toIndex(row)];
     if (start.empty()) start = formatCapability(terminal_.cursorAddress, row, 0);
     out += start;

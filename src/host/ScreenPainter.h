@@ -5,18 +5,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codec/ColorMapping.h"
+#include "console/Canvas.h"
 #include "console/Screen.h"
 #include "host/GlyphTable.h"
 #include "host/Terminfo.h"
 
 namespace qm {
 
-// Draws the screen model into the top-left 80 x 25 cells of a terminal with the terminal's own
-// terminfo strings. It keeps what it drew, so that a paint writes only the cells that changed:
-// runs of cells after a cursor move and, where the terminal erases with the background colour,
-// blank ends of rows and of the screen erased instead of written.
+// Draws a model of cells, the 80 x 25 screen or a canvas of any size, into the top-left cells of
+// a terminal with the terminal's own terminfo strings. It keeps what it drew, so that a paint
+// writes only the cells that changed: runs of cells after a cursor move and, where the terminal
+// erases with the background colour, blank ends of rows and of the screen erased instead of
+// written. Painting a model of another size than the last draws every cell.
 //
 // Each string it makes leaves the terminal in its normal look (no video attribute, no line
 // drawing, its own colours), the look it takes the terminal in.
@@ -24,15 +27,16 @@ class ScreenPainter {
 public:
   ScreenPainter(TerminalCapabilities terminal, ColorDepth depth, const GlyphTable& glyphs);
 
-  // The terminal's size. The model is painted only on a terminal of at least 80 x 25.
+  // The terminal's size. A model is painted only on a terminal at least as large.
   void setTerminalSize(int rows, int columns);
 
   // Appends to `out` what clears the whole terminal to its own colours. The next paint draws
   // every cell.
   void clearTerminal(std::string& out);
 
-  // Appends to `out` what makes the terminal show the cells of `screen`.
+  // Appends to `out` what makes the terminal show the cells of `screen`, or of `canvas`.
   void paint(const Screen& screen, std::string& out);
+  void paint(const Canvas& canvas, std::string& out);
   // Appends to `out` the move of the cursor to `row`, `column` (from 0).
   void moveCursor(int row, int column, std::string& out);
   // Appends to `out` printable ASCII `text` at `row`, `column` (from 0), in the normal look.
@@ -57,28 +61,39 @@ private:
   void forgetCells();
 
   using CellKey = std::uint16_t;  // character | attribute << 8
-  using Row = std::array<CellKey, kScreenColumns>;
+
+  // Takes the next model's size; a new size forgets what was drawn.
+  void beginModel(int rows, int columns);
+  // The next model's cells, row after row, filled in before paintModel().
+  CellKey* nextRow(int row) { return next_.data() + cellIndex(row, 0); }
+  const CellKey* nextRow(int row) const { return next_.data() + cellIndex(row, 0); }
+  CellKey* drawnRow(int row) { return drawn_.data() + cellIndex(row, 0); }
+  std::size_t cellIndex(int row, int column) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(modelColumns_) +
+           static_cast<std::size_t>(column);
+  }
+  void paintModel(std::string& out);
 
   Look lookOf(CellKey cell);
   // A blank that the terminal can erase to in `look` rather than write.
   bool erasable(CellKey cell, const Look& look) const;
-  // The first column from which `row` is one erasable blank to its end; 80 when there is none.
-  int blankEndOf(const Row& row);
-  // The first cell, counted through the rows, from which `rows` are one erasable blank to the
-  // end of the screen; 80 x 25 when there is none.
-  int blankEndOf(const std::array<Row, kScreenRows>& rows);
+  // The first column from which `row` of the next model is one erasable blank to its end; the
+  // model's width when there is none.
+  int blankEndOf(int row);
+  // The first cell, counted through the rows, from which the next model is one erasable blank
+  // to its end; the number of its cells when there is none.
+  int blankEndOfModel();
 
-  // Paints what changed in `row` of `next`; false when it erased the rest of the screen.
-  bool paintRow(int row, const std::array<Row, kScreenRows>& next, bool erasesRows,
-                int screenBlankFrom, std::string& out);
+  // Paints what changed in `row` of the next model; false when it erased the rest of the
+  // screen.
+  bool paintRow(int row, bool erasesRows, int screenBlankFrom, std::string& out);
   bool changed(int row, int column, CellKey cell) const;
   // Writes the cells of `row` from `column` up to the last changed one before `end`, crossing
   // short runs of unchanged cells; returns the column after.
-  int paintRun(int row, int column, const Row& cells, int end, std::string& out);
+  int paintRun(int row, int column, int end, std::string& out);
   // Erases with `erase` (el or ed) from `row`, `column`, in the look of the blank there, up to
   // the end of `endRow` - 1.
-  void eraseFrom(int row, int column, const std::array<Row, kScreenRows>& next,
-                 const std::string& erase, int endRow, std::string& out);
+  void eraseFrom(int row, int column, const std::string& erase, int endRow, std::string& out);
   void changeLook(const Look& to, std::string& out);
   void setColors(const Look& to, bool force, std::string& out);
   const std::string& videoSequence(std::uint8_t video);
@@ -94,11 +109,14 @@ private:
   std::array<std::optional<Look>, 256> attributeLooks_;
   std::array<std::optional<std::string>, 16> videoSequences_;
   std::array<std::optional<std::string>, 32> colorSequences_;
-  std::array<std::string, kScreenRows> rowStarts_;  // the moves to column 0, made once
+  std::vector<std::string> rowStarts_;  // the moves to column 0 of the model's rows, made once
 
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
-  std::array<Row, kScreenRows> drawn_{};
+  int modelRows_ = 0;  // the size of the model drawn last
+  int modelColumns_ = 0;
+  std::vector<CellKey> next_;
+  std::vector<CellKey> drawn_;
   bool drawnValid_ = false;
   Look current_;        // the terminal's look now
   int cursorRow_ = -1;  // where the terminal's cursor is; -1 when not known

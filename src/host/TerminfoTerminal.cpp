@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "codec/ColorMapping.h"
@@ -151,7 +152,12 @@ struct TerminfoTerminal::Impl {
   void serviceEvents();
   void reenterProgramMode();
   void redrawAll();
+  void drawShown(std::string& out);
   void draw(const Screen& screen, std::string& out);
+  void draw(const Canvas& canvas, std::string& out);
+  // Shows the cursor of a model at `row`, `column` (from 1), or hides it.
+  void placeCursor(bool visible, CursorShape shape, int row, int column, std::string& out);
+  void ringBells(std::uint64_t count, std::uint64_t& rung, std::string& out) const;
   void drawNotice(std::string& out);
   void setCursor(Cursor wanted, std::string& out);
 
@@ -170,9 +176,11 @@ struct TerminfoTerminal::Impl {
   int rows = 0;
   int columns = 0;
 
-  std::optional<Screen> shown;  // the last screen presented, for redrawing at any time
+  // The last screen or canvas presented, for redrawing at any time.
+  std::variant<std::monostate, Screen, Canvas> shown;
   bool tooSmall = false;
-  std::uint64_t bellsRung = 0;
+  std::uint64_t screenBellsRung = 0;
+  std::uint64_t canvasBellsRung = 0;
   bool taken = false;  // the terminal is in program mode, to be given back
   bool restored = false;
 };
@@ -306,10 +314,15 @@ void TerminfoTerminal::Impl::redrawAll() {
   painter->clearTerminal(out);
   if (tooSmall) {
     drawNotice(out);
-  } else if (shown) {
-    draw(*shown, out);
+  } else {
+    drawShown(out);
   }
   writeToTerminal(out);
+}
+
+void TerminfoTerminal::Impl::drawShown(std::string& out) {
+  if (const Screen* screen = std::get_if<Screen>(&shown)) draw(*screen, out);
+  if (const Canvas* canvas = std::get_if<Canvas>(&shown)) draw(*canvas, out);
 }
 
 void TerminfoTerminal::Impl::drawNotice(std::string& out) {
@@ -330,10 +343,32 @@ void TerminfoTerminal::Impl::drawNotice(std::string& out) {
 void TerminfoTerminal::Impl::draw(const Screen& screen, std::string& out) {
   if (!screen.cursorVisible()) setCursor(Cursor::hidden, out);
   painter->paint(screen, out);
-  if (screen.cursorVisible()) {
-    painter->moveCursor(screen.row() - 1, std::min(screen.column(), kScreenColumns) - 1, out);
-    setCursor(screen.cursorShape() == CursorShape::block ? Cursor::block : Cursor::underline, out);
-  }
+  placeCursor(screen.cursorVisible(), screen.cursorShape(), screen.row(),
+              std::min(screen.column(), kScreenColumns), out);
+}
+
+// A canvas larger than the terminal waits until it fits: the program lays out a new one for
+// the terminal's size as soon as it reads that size.
+void TerminfoTerminal::Impl::draw(const Canvas& canvas, std::string& out) {
+  if (canvas.rows() > rows || canvas.columns() > columns) return;
+  if (!canvas.cursorVisible()) setCursor(Cursor::hidden, out);
+  painter->paint(canvas, out);
+  placeCursor(canvas.cursorVisible(), canvas.cursorShape(), canvas.cursorRow(),
+              canvas.cursorColumn(), out);
+}
+
+void TerminfoTerminal::Impl::placeCursor(bool visible, CursorShape shape, int row, int column,
+                                         std::string& out) {
+  if (!visible) return;
+  painter->moveCursor(row - 1, column - 1, out);
+  setCursor(shape == CursorShape::block ? Cursor::block : Cursor::underline, out);
+}
+
+void TerminfoTerminal::Impl::ringBells(std::uint64_t count, std::uint64_t& rung,
+                                       std::string& out) const {
+  if (count == rung) return;
+  rung = count;
+  out += terminal.audibleBell.empty() ? terminal.flashScreen : terminal.audibleBell;
 }
 
 void TerminfoTerminal::Impl::setCursor(Cursor wanted, std::string& out) {
@@ -397,12 +432,26 @@ void TerminfoTerminal::present(const Screen& screen) {
   impl.shown = screen;
   std::string out;
   if (!impl.tooSmall) impl.draw(screen, out);
-  if (screen.bellCount() != impl.bellsRung) {
-    impl.bellsRung = screen.bellCount();
-    out +=
-        impl.terminal.audibleBell.empty() ? impl.terminal.flashScreen : impl.terminal.audibleBell;
-  }
+  impl.ringBells(screen.bellCount(), impl.screenBellsRung, out);
   impl.writeToTerminal(out);
+}
+
+void TerminfoTerminal::presentCanvas(const Canvas& canvas) {
+  Impl& impl = *impl_;
+  if (impl.restored) return;
+  impl.serviceEvents();
+  impl.input->readPending();
+  impl.shown = canvas;
+  std::string out;
+  if (!impl.tooSmall) impl.draw(canvas, out);
+  impl.ringBells(canvas.bellCount(), impl.canvasBellsRung, out);
+  impl.writeToTerminal(out);
+}
+
+Terminal::Size TerminfoTerminal::size() {
+  Impl& impl = *impl_;
+  if (!impl.restored) impl.serviceEvents();
+  return {impl.rows, impl.columns};
 }
 
 KeyValue TerminfoTerminal::readKey() {

@@ -8,8 +8,9 @@
 namespace qm {
 
 // The real terminal: the controlling tty, driven with the strings of its terminfo entry. It
-// draws the 80 x 25 screen model at the top-left of the terminal, reads keystrokes and decodes
-// them into key values, and gives the terminal back as it found it on every way out.
+// draws the 80 x 25 screen model, or a canvas of the terminal's size, at the top-left of the
+// terminal, reads keystrokes and decodes them into key values, and gives the terminal back as it
+// found it on every way out.
 class TerminfoTerminal : public Terminal {
 public:
   // Takes over the controlling terminal; null, with `why` saying so, when there is none.
@@ -21,6 +22,8 @@ public:
   void restore();
 
   void present(const Screen& screen) override;
+  void presentCanvas(const Canvas& canvas) override;
+  Size size() override;
   KeyValue readKey() override;
   void waitForInput() override;
   void discardTypeahead() override;

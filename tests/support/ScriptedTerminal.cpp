@@ -6,11 +6,18 @@ namespace qm::test {
 
 void ScriptedTerminal::typeText(const std::string& text) {
   for (char c : text)
-    keys_.push_back({KeyValue(1, c), {}});
+    keys_.push_back({KeyValue(1, c), {}, {}});
 }
 
 void ScriptedTerminal::present(const Screen& screen) {
   lastPresented_ = &screen;
+  lastCanvas_ = nullptr;
+  ++presents_;
+}
+
+void ScriptedTerminal::presentCanvas(const Canvas& canvas) {
+  lastCanvas_ = &canvas;
+  lastPresented_ = nullptr;
   ++presents_;
 }
 
@@ -19,11 +26,13 @@ KeyValue ScriptedTerminal::readKey() {
   Step step = std::move(keys_.front());
   keys_.pop_front();
   meanwhile_ = std::move(step.meanwhile);
+  if (step.resize) size_ = *step.resize;
   return step.key.value_or(KeyValue{});
 }
 
 void ScriptedTerminal::waitForInput() {
   if (lastPresented_ != nullptr) waits_.push_back(*lastPresented_);
+  if (lastCanvas_ != nullptr) canvasWaits_.push_back(*lastCanvas_);
   if (meanwhile_) std::exchange(meanwhile_, {})();
   if (keys_.empty()) throw ScriptExhausted();
 }
@@ -37,6 +46,11 @@ void ScriptedTerminal::discardTypeahead() {
 
 void ScriptedTerminal::pause(std::chrono::milliseconds duration) {
   clock_ += duration;
+}
+
+const Canvas& ScriptedTerminal::lastCanvasWait() const {
+  if (canvasWaits_.empty()) throw std::logic_error("the program never waited with a canvas");
+  return canvasWaits_.back();
 }
 
 const Screen& ScriptedTerminal::lastWait() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Canvas.h"
 #include "console/KeyValue.h"
 #include "console/Screen.h"
 #include "console/Terminal.h"
@@ -27,7 +28,7 @@ public:
   ScriptedTerminal() = default;
   explicit ScriptedTerminal(std::initializer_list<KeyValue> keys) { type(keys); }
 
-  void type(const KeyValue& key) { keys_.push_back({key, {}}); }
+  void type(const KeyValue& key) { keys_.push_back({key, {}, {}}); }
   void type(std::initializer_list<KeyValue> keys) {
     for (const KeyValue& key : keys)
       type(key);
@@ -39,10 +40,17 @@ public:
   void look() { keys_.push_back({}); }
   // The same, and while the program waits `meanwhile` runs (the host rewrites the log, ...).
   void look(std::function<void()> meanwhile) {
-    keys_.push_back({std::nullopt, std::move(meanwhile)});
+    keys_.push_back({std::nullopt, std::move(meanwhile), {}});
   }
+  // The terminal is resized to `rows` x `columns` here, and the user looks: the program finds no
+  // key waiting, but a new size.
+  void resize(int rows, int columns) { keys_.push_back({std::nullopt, {}, Size{rows, columns}}); }
+  // The terminal's size from the start.
+  void setSize(int rows, int columns) { size_ = {rows, columns}; }
 
   void present(const Screen& screen) override;
+  void presentCanvas(const Canvas& canvas) override;
+  Size size() override { return size_; }
   KeyValue readKey() override;
   void waitForInput() override;
   void discardTypeahead() override;
@@ -52,6 +60,10 @@ public:
   // The screen at each wait for a key, oldest first.
   const std::vector<Screen>& waits() const { return waits_; }
   const Screen& lastWait() const;
+  // The canvas at each wait for a key, for a program that presents canvases.
+  const std::vector<Canvas>& canvasWaits() const { return canvasWaits_; }
+  const Canvas& lastCanvasWait() const;
+  const Canvas* lastCanvas() const { return lastCanvas_; }
   int presents() const { return presents_; }
   int discards() const { return discards_; }
   std::size_t keysLeft() const { return keys_.size(); }
@@ -62,12 +74,16 @@ private:
   struct Step {
     std::optional<KeyValue> key;  // nullopt: a look()
     std::function<void()> meanwhile;
+    std::optional<Size> resize;
   };
 
   std::deque<Step> keys_;
   std::function<void()> meanwhile_;  // of the look the program reached last
   std::vector<Screen> waits_;
+  std::vector<Canvas> canvasWaits_;
   const Screen* lastPresented_ = nullptr;
+  const Canvas* lastCanvas_ = nullptr;
+  Size size_;
   int presents_ = 0;
   int discards_ = 0;
   Clock::time_point clock_{};

@@ -12,6 +12,7 @@
 
 #include "CaseName.h"
 #include "codec/ColorMapping.h"
+#include "console/Canvas.h"
 #include "console/Screen.h"
 #include "host/GlyphTable.h"
 #include "host/Terminfo.h"
@@ -240,6 +241,47 @@ struct PaintingCase {
   bool utf8;
   int rows;
   int columns;
+  bool canvas = false;  // the model is a canvas of the terminal's size, not the 80 x 25 screen
+};
+
+// The model a case paints: the 80 x 25 screen, or a canvas of the terminal's size.
+class PaintedModel {
+public:
+  explicit PaintedModel(const PaintingCase& c)
+      : canvas_(c.canvas),
+        grid_(c.canvas ? c.rows : kScreenRows, c.canvas ? c.columns : kScreenColumns) {}
+
+  int rows() const { return canvas_ ? grid_.rows() : kScreenRows; }
+  int columns() const { return canvas_ ? grid_.columns() : kScreenColumns; }
+  Cell cell(int row, int column) const {
+    return canvas_ ? grid_.cell(row, column) : screen_.cell(row, column);
+  }
+  void setCell(int row, int column, Cell cell) {
+    if (canvas_) {
+      grid_.fill(row, column, 1, cell.character, cell.attribute);
+    } else {
+      screen_.grid().setCell(row, column, cell);
+    }
+  }
+  void clear(std::uint8_t attr) {
+    if (canvas_) {
+      grid_.clear(attr);
+    } else {
+      screen_.grid().clear(attr);
+    }
+  }
+  void paint(ScreenPainter& painter, std::string& out) const {
+    if (canvas_) {
+      painter.paint(grid_, out);
+    } else {
+      painter.paint(screen_, out);
+    }
+  }
+
+private:
+  bool canvas_;
+  Screen screen_;
+  Canvas grid_;
 };
 
 std::ostream& operator<<(std::ostream& out, const PaintingCase& c) {
@@ -302,23 +344,23 @@ std::ostream& operator<<(std::ostream& out, const FakeTerminal::Cell& cell) {
 // The next screen of a run: a few rectangles of one byte and attribute each, now and then the
 // whole screen cleared; bytes and attributes are drawn from a small set (blanks, the full block,
 // line-drawing and plain characters) so that runs and blank ends of rows come up often.
-void changeScreen(Screen& screen, std::mt19937& random) {
+void changeScreen(PaintedModel& screen, std::mt19937& random) {
   constexpr std::uint8_t kBytes[] = {' ', ' ', 0, 219, 196, 179, 201, 176, 'A', 'z', 130, 255};
   constexpr std::uint8_t kAttributes[] = {0x1F, 0x1F, 0x4E, 0x07, 0x70, 0x0E, 0x9E, 0x01, 0xF0};
   const auto pick = [&random](auto& table) {
     return table[std::uniform_int_distribution<std::size_t>(0, std::size(table) - 1)(random)];
   };
-  if (random() % 8 == 0) screen.grid().clear(pick(kAttributes));
+  if (random() % 8 == 0) screen.clear(pick(kAttributes));
   const int rectangles = 1 + static_cast<int>(random() % 5);
   for (int n = 0; n < rectangles; ++n) {
-    const int top = 1 + static_cast<int>(random() % kScreenRows);
-    const int left = 1 + static_cast<int>(random() % kScreenColumns);
-    const int bottom = std::min(kScreenRows, top + static_cast<int>(random() % 8));
-    const int right = std::min(kScreenColumns, left + static_cast<int>(random() % 50));
+    const int top = 1 + static_cast<int>(random() % static_cast<unsigned>(screen.rows()));
+    const int left = 1 + static_cast<int>(random() % static_cast<unsigned>(screen.columns()));
+    const int bottom = std::min(screen.rows(), top + static_cast<int>(random() % 8));
+    const int right = std::min(screen.columns(), left + static_cast<int>(random() % 50));
     const Cell cell{pick(kBytes), pick(kAttributes)};
     for (int row = top; row <= bottom; ++row) {
       for (int column = left; column <= right; ++column)
-        screen.grid().setCell(row, column, cell);
+        screen.setCell(row, column, cell);
     }
   }
 }
@@ -326,8 +368,9 @@ void changeScreen(Screen& screen, std::mt19937& random) {
 class ScreenPainting : public testing::TestWithParam<PaintingCase> {};
 
 // Screen after screen painted on one terminal, now and then cleared first: after each paint the
-// terminal shows every cell of the model and is back in its normal look, the cells beyond the
-// model are left as cleared, and painting the same screen again writes nothing.
+// terminal shows every cell of the model (the 80 x 25 screen, or a canvas that fills the
+// terminal) and is back in its normal look, the cells beyond the model are left as cleared, and
+// painting the same screen again writes nothing.
 TEST_P(ScreenPainting, EveryPaintShowsTheScreen) {
   const PaintingCase& c = GetParam();
   TerminalCapabilities entry = ansiEntry();
@@ -342,18 +385,18 @@ TEST_P(ScreenPainting, EveryPaintShowsTheScreen) {
   terminal.feed(out);
 
   std::mt19937 random(1987);
-  Screen screen;
+  PaintedModel screen(c);
   for (int step = 0; step < 60; ++step) {
     SCOPED_TRACE(testing::Message() << "screen " << step);
     changeScreen(screen, random);
     out.clear();
     if (step % 10 == 9) painter.clearTerminal(out);  // as after a resize: all drawn again
-    painter.paint(screen, out);
+    screen.paint(painter, out);
     terminal.feed(out);
     ASSERT_FALSE(testing::Test::HasFailure());
     for (int row = 0; row < c.rows; ++row) {
       for (int column = 0; column < c.columns; ++column) {
-        const bool inModel = row < kScreenRows && column < kScreenColumns;
+        const bool inModel = row < screen.rows() && column < screen.columns();
         const bool unwritable = row == c.rows - 1 && column == c.columns - 1 && entry.autoMargins &&
                                 !entry.lastColumnWaits && entry.autoMarginsOff.empty();
         if (unwritable) continue;
@@ -367,7 +410,7 @@ TEST_P(ScreenPainting, EveryPaintShowsTheScreen) {
     }
     EXPECT_TRUE(terminal.inNormalLook());
     out.clear();
-    painter.paint(screen, out);
+    screen.paint(painter, out);
     EXPECT_EQ(out, "");
     ASSERT_FALSE(testing::Test::HasFailure());
   }
@@ -414,7 +457,22 @@ INSTANTIATE_TEST_SUITE_P(
                        e.moveKeepsAttributes = false;
                        e.noColorVideo = 4;  // reverse video
                      },
-                     ColorDepth::sixteen, false, kScreenRows, kScreenColumns}),
+                     ColorDepth::sixteen, false, kScreenRows, kScreenColumns},
+        PaintingCase{"CanvasFillingALargerTerminal", [](TerminalCapabilities&) {},
+                     ColorDepth::sixteen, true, 41, 132, true},
+        PaintingCase{"CanvasFillingTheTerminalEightColoursNoBackgroundErase",
+                     [](TerminalCapabilities& e) {
+                       e.eraseWithBackground = false;
+                       e.colors = 8;
+                     },
+                     ColorDepth::eight, false, 30, 90, true},
+        PaintingCase{"CanvasFillingTheTerminalLastCellWrapsAtOnce",
+                     [](TerminalCapabilities& e) {
+                       e.lastColumnWaits = false;
+                       e.clearToScreenEnd.clear();
+                       e.clearToLineEnd.clear();
+                     },
+                     ColorDepth::sixteen, true, 26, 81, true}),
     test::CaseName());
 
 // A terminal that erases with the background colour gets a blank screen in one erase, and a
@@ -435,6 +493,41 @@ TEST(ScreenPainter, WritesLittleForBlankScreensAndSmallChanges) {
   out.clear();
   painter.paint(screen, out);
   EXPECT_EQ(out, "\x1B[12;40H\x1B[93m\x1B[44mX\x1B[39;49m");
+}
+
+// A canvas that fills a large terminal is painted the same way: a blank one in one erase, one
+// changed cell alone; a canvas of another size is drawn whole, without being told.
+TEST(ScreenPainter, PaintsCanvasesOfAnySizeCellsThatChangedOnly) {
+  const TerminalCapabilities entry = ansiEntry();
+  ScreenPainter painter(entry, ColorDepth::sixteen,
+                        glyphTable(
+                            true, [](char32_t) { return true; }, ""));
+  painter.setTerminalSize(40, 120);
+  std::string out;
+  painter.clearTerminal(out);
+  Canvas canvas(40, 120, 0x1F);
+  out.clear();
+  painter.paint(canvas, out);
+  EXPECT_EQ(out, "\x1B[1;1H\x1B[97m\x1B[44m\x1B[J\x1B[39;49m");
+  canvas.fill(33, 101, 1, 'X', 0x1E);
+  out.clear();
+  painter.paint(canvas, out);
+  EXPECT_EQ(out, "\x1B[33;101H\x1B[93m\x1B[44mX\x1B[39;49m");
+
+  FakeTerminal terminal(40, 120, entry);
+  out.clear();
+  painter.clearTerminal(out);
+  painter.paint(canvas, out);
+  terminal.feed(out);
+  canvas.resize(30, 100, 0x1F);
+  canvas.write(30, 1, "LAST ROW", 0x1F);
+  out.clear();
+  painter.paint(canvas, out);
+  terminal.feed(out);
+  EXPECT_EQ(terminal.cell(32, 100).text, "X") << "beyond the new size, left as it was";
+  EXPECT_EQ(terminal.cell(29, 0).text, "L");
+  EXPECT_EQ(terminal.cell(29, 0).background, 4);
+  EXPECT_EQ(terminal.cell(0, 0).background, 4) << "the whole canvas drawn again";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <vector>
 
 #include "app/Logon.h"
@@ -41,7 +42,9 @@ struct KeptRecord {
 };
 
 // The log's blocks as the answer reads them: up to the length the log had when the answer began,
-// a failed read ending the answer with "PATH: REASON".
+// a failed read ending the answer with "PATH: REASON". A block that comes back shorter than that
+// length says means that the log shrank meanwhile (a rotation): that ends the answer too, rather
+// than passing for records that were never there.
 class LogBlocks {
 public:
   LogBlocks(FileSystem& fileSystem, const NamedLog& log, std::uint64_t logLength)
@@ -51,12 +54,28 @@ public:
 
   // Records `last` down to `lowest`, at most a block of them, the lowest first in the block.
   const RecordBlock& readEndingAt(RecordNumber last, RecordNumber lowest) {
-    block_ = reader_.readEndingAt(log_.handle(), last, lowest, logLength_);
+    return checked(reader_.readEndingAt(log_.handle(), last, lowest, logLength_), last);
+  }
+  // Records from `first` on, at most a block of them, to the end of the file however long it
+  // is by then: for a file whose length is not known.
+  const RecordBlock& readStartingAt(RecordNumber first) {
+    block_ = reader_.readStartingAt(log_.handle(), first);
     if (block_.failed()) throw FindFailure{log_.failureOf(block_.error)};
     return block_;
   }
 
 private:
+  const RecordBlock& checked(const RecordBlock& block, RecordNumber last) {
+    block_ = block;
+    if (block_.failed()) throw FindFailure{log_.failureOf(block_.error)};
+    const std::uint64_t expected =
+        std::min(logLength_, offsetOfRecord(last + 1)) - offsetOfRecord(block_.first);
+    if (block_.bytes.size() < expected) throw FindFailure{log_.path() + ": " + kShrankReason};
+    return block_;
+  }
+
+  static constexpr const char* kShrankReason = "File shrank while it was read";
+
   RecordReader reader_;
   const NamedLog& log_;
   std::uint64_t logLength_;
@@ -78,16 +97,18 @@ public:
   AnswerOutcome run() {
     try {
       const std::uint64_t length = logLength();
-      const RecordNumber records = recordsIn(std::min(length, kLongestFile));
-      numberWidth_ = digitsOf(records);
-      LogBlocks blocks(fileSystem_, log_, length);
-      for (RecordNumber last = records; last >= 1; last -= kBlockRecords)
-        examineBlock(blocks.readEndingAt(last, 1), last);
-      settleWaiting(std::nullopt);
+      if (length == 0) {
+        answerReadingForwards();
+      } else {
+        answerReadingBackwards(length);
+      }
       flush();
     } catch (const FindFailure& failure) {
-      // What was found before the failure is reported all the same, as grep does.
+      // What was found before the failure is reported all the same, as grep does: the matches
+      // still waiting for a logon record that could not be read, without one.
       try {
+        settleWaiting(std::nullopt);
+        reportKeptInOrder();
         flush();
       } catch (const FindFailure&) {
       }
@@ -106,6 +127,47 @@ private:
     return bytes;
   }
 
+  void answerReadingBackwards(std::uint64_t length) {
+    length_ = length;
+    const RecordNumber records = recordsIn(std::min(length, kLongestFile));
+    numberWidth_ = digitsOf(records);
+    LogBlocks blocks(fileSystem_, log_, length);
+    for (RecordNumber last = records; last >= 1; last -= kBlockRecords)
+      examineBlock(blocks.readEndingAt(last, 1), last);
+    settleWaiting(std::nullopt);
+  }
+
+  // A file whose length reads 0 may hold bytes all the same (the system's generated files do):
+  // it is read from its start to its end, each match kept with its logon record, and the
+  // matches are reported, newest first, at the end.
+  void answerReadingForwards() {
+    LogBlocks blocks(fileSystem_, log_, kLongestFile);
+    std::optional<KeptRecord> logon;
+    for (RecordNumber next = 1;;) {
+      const RecordBlock& block = blocks.readStartingAt(next);
+      next = block.first + block.count();
+      numberWidth_ = digitsOf(next - 1);
+      for (RecordNumber number = block.first; number < next; ++number) {
+        const std::string_view record = block.record(number);
+        if (isLogonRecord(record)) logon = KeptRecord::of(number, record);
+        if (matcher_.matches(record))
+          keptInOrder_.push_back({KeptRecord::of(number, record), logon});
+      }
+      if (block.bytes.size() < RecordReader::kBlockBytes) break;
+    }
+    reportKeptInOrder();
+  }
+
+  // The matches kept by a reading forwards, newest first.
+  void reportKeptInOrder() {
+    for (const KeptMatch& match : std::ranges::reverse_view(keptInOrder_)) {
+      found_ = true;
+      report(match.match.reported(),
+             match.logon ? std::optional(match.logon->reported()) : std::nullopt);
+    }
+    keptInOrder_.clear();
+  }
+
   // Goes down the block from record `last`. Only the records from a match down to its logon
   // record are looked at one by one; between them, the next match is found by one scan.
   void examineBlock(const RecordBlock& block, RecordNumber last) {
@@ -122,55 +184,72 @@ private:
       const std::string_view record = block.record(number);
       if (record.empty()) continue;
       if (nextMatch != RecordMatcher::kNoRecord && indexOf(number) == nextMatch) {
-        keepWaiting(number, record);
+        matchFound(block, number, record);
         nextMatch = matcher_.lastMatchingRecord(records, nextMatch);
       }
-      if (isLogonRecord(record)) settleWaiting(ReportedRecord{number, record});
+      if (isLogonRecord(record)) settleSessionAt(number, record);
     }
   }
 
-  bool anythingWaiting() const { return !waiting_.empty() || rereadFrom_ != 0; }
+  bool anythingWaiting() const { return !waiting_.empty() || logonAhead_.has_value(); }
 
-  void keepWaiting(RecordNumber number, std::string_view record) {
+  // A match in `block`: reported at once when its session's logon record is known, else kept
+  // until it is. When too many wait, the logon record is looked for below them first, so that
+  // memory stays the same whatever the log.
+  void matchFound(const RecordBlock& block, RecordNumber number, std::string_view record) {
     found_ = true;
-    if (rereadFrom_ != 0) return;
-    if (waiting_.size() == kWaitingMatches) {
-      rereadFrom_ = waiting_.front().number;
-      waiting_.clear();
+    if (!logonAhead_ && waiting_.size() == kWaitingMatches) {
+      logonAhead_ = logonBelow(block, number, record);
+      settleWaiting(*logonAhead_ ? std::optional((*logonAhead_)->reported()) : std::nullopt);
+    }
+    if (logonAhead_) {
+      const std::optional<KeptRecord>& logon = *logonAhead_;
+      report({number, record}, logon ? std::optional(logon->reported()) : std::nullopt);
+    } else {
+      waiting_.push_back(KeptRecord::of(number, record));
+    }
+  }
+
+  // The logon record of the session that record `number` of `block` lies in: the nearest logon
+  // record at or below it, looked for in the block and then in the blocks below; none when the
+  // log's start comes first.
+  std::optional<KeptRecord> logonBelow(const RecordBlock& block, RecordNumber number,
+                                       std::string_view record) {
+    if (isLogonRecord(record)) return KeptRecord::of(number, record);
+    for (RecordNumber below = number - 1; below >= block.first; --below) {
+      if (isLogonRecord(block.record(below))) return KeptRecord::of(below, block.record(below));
+    }
+    if (!lookAhead_) lookAhead_.emplace(fileSystem_, log_, length_);
+    for (RecordNumber last = block.first - 1; last >= 1; last -= kBlockRecords) {
+      const RecordBlock& lower = lookAhead_->readEndingAt(last, 1);
+      for (RecordNumber below = last; below >= lower.first; --below) {
+        if (isLogonRecord(lower.record(below))) return KeptRecord::of(below, lower.record(below));
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The logon record `number`: the session above it ends here.
+  void settleSessionAt(RecordNumber number, std::string_view record) {
+    if (logonAhead_) {
+      // Its matches were reported as they were met; the log must still hold the logon record
+      // they were reported with.
+      const std::optional<KeptRecord>& logon = *logonAhead_;
+      if (!logon || logon->number != number || logon->reported().bytes != record) {
+        throw FindFailure{log_.path() + ": File changed while it was read"};
+      }
+      logonAhead_.reset();
       return;
     }
-    waiting_.push_back(KeptRecord::of(number, record));
+    settleWaiting(ReportedRecord{number, record});
   }
 
   // Reports the matches waiting for `logon`, the logon record just met (none at the start of
-  // the log).
+  // the log, or where it could not be read).
   void settleWaiting(const std::optional<ReportedRecord>& logon) {
-    if (rereadFrom_ != 0) {
-      reportAgain(rereadFrom_, logon ? logon->number : 1, logon);
-      rereadFrom_ = 0;
-      return;
-    }
     for (const KeptRecord& match : waiting_)
       report(match.reported(), logon);
     waiting_.clear();
-  }
-
-  // Reads records `top` down to `bottom` once more and reports their matches with `logon`.
-  void reportAgain(RecordNumber top, RecordNumber bottom,
-                   const std::optional<ReportedRecord>& logon) {
-    // The logon record lies in the block being examined, which this reading must not replace.
-    const std::optional<KeptRecord> keptLogon =
-        logon ? std::optional(KeptRecord::of(logon->number, logon->bytes)) : std::nullopt;
-    std::optional<ReportedRecord> logonRecord;
-    if (keptLogon) logonRecord = keptLogon->reported();
-    if (!rereader_) rereader_.emplace(fileSystem_, log_, logLength());
-    for (RecordNumber last = top; last >= bottom; last -= kBlockRecords) {
-      const RecordBlock& block = rereader_->readEndingAt(last, bottom);
-      for (RecordNumber number = last; number >= block.first; --number) {
-        const std::string_view record = block.record(number);
-        if (!record.empty() && matcher_.matches(record)) report({number, record}, logonRecord);
-      }
-    }
   }
 
   void report(const ReportedRecord& match, const std::optional<ReportedRecord>& logon) {
@@ -196,12 +275,20 @@ private:
   const ByteForms& forms_;
   TextSink& sink_;
   RecordMatcher matcher_;
+  std::uint64_t length_ = 0;
   int numberWidth_ = 1;
   bool found_ = false;
   std::vector<KeptRecord> waiting_;
-  // Not 0: the matches from this record down wait, too many to keep, and are read again.
-  RecordNumber rereadFrom_ = 0;
-  std::optional<LogBlocks> rereader_;
+  // Set once too many matches waited: the logon record of their session, found below them
+  // (none: the session has none), with which its further matches are reported at once.
+  std::optional<std::optional<KeptRecord>> logonAhead_;
+  std::optional<LogBlocks> lookAhead_;
+  // A reading forwards: each match with its logon record, in the order of the log.
+  struct KeptMatch {
+    KeptRecord match;
+    std::optional<KeptRecord> logon;
+  };
+  std::vector<KeptMatch> keptInOrder_;
   std::string out_;
 };
 

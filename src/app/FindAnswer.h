@@ -23,9 +23,15 @@ struct FindRequest {
 // no such record below it has no logon.
 //
 // The log is read once, from its end to its start, a block at a time, and the report is written
-// as it goes. The matches of a session wait, in memory, for the logon record below them; a
-// session with more waiting matches than kWaitingMatches drops them and reads its records once
-// more when its logon record comes, so that memory stays the same whatever the log.
+// as it goes. The matches of a session wait, in memory, for the logon record below them; when
+// more than kWaitingMatches wait, their logon record is looked for below them at once, and the
+// session's matches are reported as they are met, so that memory stays the same whatever the
+// log. A log whose length reads 0 is read from its start instead, to its end (the system's
+// generated files hold bytes all the same), its matches kept until the end.
+//
+// Nothing found is lost: after a failure (a read error, a log that shrank under the reading, a
+// write error) what was found before it is reported, the matches still waiting without their
+// logon record, and the outcome is trouble with the reason.
 AnswerOutcome findInLog(FileSystem& fileSystem, const NamedLog& log, const FindRequest& request,
                         const ByteForms& forms, TextSink& sink);
 

@@ -102,6 +102,7 @@ check_statuses_and_messages() {
     "--find|X|.|2||quarrymark: ./CALLERS: No such file or directory"
     "--find|X|2||quarrymark: CALLERS: No such file or directory"
     "--find|X|/dev/null|2||quarrymark: /dev/null: Not a regular file"
+    "--find|Name:|/proc/self/status|0|match  1 Name:|"
     "--help|0|Usage: quarrymark [--ignore-case] [LOG]|"
     "-h|0|Usage: quarrymark [--ignore-case] [LOG]|"
     "--version|0|quarrymark |"
@@ -131,6 +132,37 @@ check_messages_escape_the_path() {
   run_without_terminal --find X $'bad\e]0;title\a'
   [[ $ERR == 'quarrymark: bad\x1B]0;title\x07: No such file or directory' ]] ||
     e2e_fail "the message is '$(printf %q "$ERR")'"
+}
+
+BAD_SECTOR=$(dirname "$E2E_BIN")/tests/e2e/qm_bad_sector.so
+
+# LOG: a log of the records named, each padded to 64 bytes: "TEXT" once, or "COUNT*TEXT".
+make_records() {
+  local log=$1
+  shift
+  awk 'BEGIN {
+    for (i = 1; i < ARGC; ++i) {
+      n = 1; text = ARGV[i]
+      if (match(text, /^[0-9]+\*/)) { n = substr(text, 1, RLENGTH - 1) + 0; text = substr(text, RLENGTH + 1) }
+      for (j = 0; j < n; ++j) printf "%-64s", text
+    }
+  }' "$@" >"$log"
+}
+
+# A read error below a match: the match comes out, without the logon record that could not be
+# read, then the error; status 2.
+check_find_keeps_a_match_above_a_read_error() {
+  [[ -f $BAD_SECTOR ]] || { e2e_fail "no bad-sector library at $BAD_SECTOR"; return 1; }
+  local log=$E2E_WORK/damaged
+  make_records "$log" 'ANN ARBOR' '5000*     Logged on' '     Uploaded   X.ZIP'
+  STATUS=0
+  LD_PRELOAD=$BAD_SECTOR QM_BAD_BYTE=100 ASAN_OPTIONS=verify_asan_link_order=0 \
+    "$E2E_BIN" --find X.ZIP "$log" >"$E2E_WORK/out" 2>"$E2E_WORK/err" || STATUS=$?
+  ((STATUS == 2)) || e2e_fail "status $STATUS, expected 2"
+  [[ $(<"$E2E_WORK/out") == $'match 5002      Uploaded   X.ZIP\nlogon    - (none)' ]] ||
+    e2e_fail "standard output: $(<"$E2E_WORK/out")"
+  [[ $(<"$E2E_WORK/err") == "quarrymark: $log: Input/output error" ]] ||
+    e2e_fail "standard error: $(<"$E2E_WORK/err")"
 }
 
 # The log in a directory of its own, with an old modification time.
@@ -188,6 +220,8 @@ e2e_check "--find prints each match of the sample with its logon record, as its 
 e2e_check "exit statuses 0, 1 and 2 and their messages; --help and --version; no file created" \
   check_statuses_and_messages
 e2e_check "a path in a message shows its control bytes escaped" check_messages_escape_the_path
+e2e_check "--find reports a match above a read error, then the error, status 2" \
+  check_find_keeps_a_match_above_a_read_error
 e2e_check "the screen on a LOG directory elsewhere stops at the match, leaves no CALLERS here" \
   check_screen_on_a_directory
 e2e_check "the screen on a LOG file elsewhere with --ignore-case stops at the lower-case name" \

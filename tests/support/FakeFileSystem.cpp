@@ -72,12 +72,13 @@ bool FakeFileSystem::length(int handle, std::uint64_t& bytes, int& error) {
   const Handle* open = find(handle, error);
   if (open == nullptr) return false;
   const File& file = files_.at(open->path);
-  bytes = file.hole + file.bytes.size();
+  bytes = file.lengthReadsZero ? 0 : file.hole + file.bytes.size();
   return true;
 }
 
 std::int64_t FakeFileSystem::readAt(int handle, std::uint64_t offset, std::byte* into,
                                     std::size_t count, int& error) {
+  if (beforeRead_) beforeRead_(calls(Call::readAt));
   if (injected(Call::readAt, error)) return -1;
   const Handle* open = find(handle, error);
   if (open == nullptr) return -1;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,11 +22,13 @@ class FakeFileSystem : public FileSystem {
 public:
   enum class Call { openExisting, createEmpty, regularFile, length, readAt };
 
-  // A sparse file: `hole` NUL bytes, then `bytes`.
+  // A sparse file: `hole` NUL bytes, then `bytes`. A file whose length reads 0 whatever it
+  // holds is one of the system's generated files (those under /proc).
   struct File {
     std::string bytes;
     bool regular = true;
     std::uint64_t hole = 0;
+    bool lengthReadsZero = false;
   };
 
   static std::string callersPath() { return "CALLERS"; }
@@ -43,6 +46,9 @@ public:
   // Reads that touch bytes [first, last) fail with EIO, as a bad sector would.
   void badBytes(std::uint64_t first, std::uint64_t last) { badBytes_ = {first, last}; }
   void failAllocation() { allocationFails_ = true; }
+  // Called before every readAt, with the number of readAt calls before it: the host changing the
+  // log in the middle of a reading.
+  void beforeEachRead(std::function<void(int readsBefore)> hook) { beforeRead_ = std::move(hook); }
 
   int calls(Call call) const;
   const std::vector<Access>& openAttempts() const { return openAttempts_; }
@@ -80,6 +86,7 @@ private:
   std::map<Access, int> openFailures_;
   std::pair<std::uint64_t, std::uint64_t> badBytes_{0, 0};
   bool allocationFails_ = false;
+  std::function<void(int)> beforeRead_;
 
   std::map<Call, int> calls_;
   std::vector<Access> openAttempts_;

@@ -11,6 +11,7 @@
 #include "FakeFileSystem.h"
 #include "app/FindAnswer.h"
 #include "app/NamedLog.h"
+#include "app/RecordReader.h"
 #include "codec/Cp437.h"
 
 namespace qm {
@@ -184,6 +185,78 @@ TEST(FindAnswer, LongSessionsKeepTheirLogonRecord) {
       EXPECT_EQ(pairsOf(run.output), expected) << "text '" << text << "'";
     }
   }
+}
+
+// The host truncating the log (a rotation) at any moment of the scan: the answer is either
+// the whole of it, or what was found before and status 2 with the reason, never a silent
+// success. The matches are more than can wait in memory for their logon record, which lies far
+// below them.
+TEST(FindAnswer, ALogThatShrinksUnderTheScanIsNeverASilentSuccess) {
+  constexpr long kHole = 5 * CallersFile::kBlockRecords;
+  constexpr long kMatches = 2000;
+  std::string log = record("ALICE ARDEN  AUSTIN, TX");
+  log.append(static_cast<std::size_t>(kHole) * kRecordLength, '\0');
+  for (long n = 0; n < kMatches; ++n)
+    log += record("     Downloaded X.ZIP");
+  const long kRecords = 1 + kHole + kMatches;
+  std::vector<std::pair<long, long>> whole;
+  for (long n = kRecords; n > kHole + 1; --n)
+    whole.emplace_back(n, 1);
+  ASSERT_EQ(pairsOf(find(log, {"X.ZIP", false, false}).output), whole);
+
+  for (const std::uint64_t shrunk : {std::uint64_t{0}, std::uint64_t{kRecordLength}}) {
+    for (int reads = 1; reads <= 12; ++reads) {
+      SCOPED_TRACE("truncated to " + std::to_string(shrunk) + " bytes after " +
+                   std::to_string(reads) + " reads");
+      test::FakeFileSystem files;
+      files.beforeEachRead([&files, reads, shrunk](int readsBefore) {
+        if (readsBefore == reads) files.callers().bytes.resize(shrunk);
+      });
+      const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
+      const auto pairs = pairsOf(run.output);
+      if (run.outcome.exitStatus == AnswerOutcome::kFound) {
+        EXPECT_EQ(pairs, whole);
+        continue;
+      }
+      ASSERT_EQ(run.outcome.exitStatus, AnswerOutcome::kTrouble) << run.output;
+      EXPECT_EQ(run.outcome.error, "CALLERS: File shrank while it was read");
+      // What was found comes out, newest first: with its logon record where it was read, else
+      // none.
+      ASSERT_LE(pairs.size(), whole.size());
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(pairs[i].first, whole[i].first);
+        EXPECT_TRUE(pairs[i].second == 1 || pairs[i].second == 0) << pairs[i].second;
+      }
+    }
+  }
+}
+
+// A read error below a match already found: the match is reported, without the logon record
+// that could not be read, before the error.
+TEST(FindAnswer, AReadErrorBelowAMatchKeepsTheMatch) {
+  std::string log = record("ANN ARBOR");
+  for (int n = 2; n < 5002; ++n)
+    log += record("     Logged on");
+  log += record("     Uploaded   X.ZIP");
+  test::FakeFileSystem files;
+  files.badBytes(100, 101);
+  const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
+  EXPECT_EQ(run.output,
+            "match 5002      Uploaded   X.ZIP\n"
+            "logon    - (none)\n");
+  EXPECT_EQ(run.outcome.exitStatus, AnswerOutcome::kTrouble);
+  EXPECT_EQ(run.outcome.error, "CALLERS: Input/output error");
+}
+
+// A file whose length reads 0 though it holds bytes, as the system's generated files do, is
+// read to its end.
+TEST(FindAnswer, ReadsAFileWhoseLengthReadsZeroToItsEnd) {
+  test::FakeFileSystem files;
+  files.callers().lengthReadsZero = true;
+  const FindRun run = find(record("ANN") + record("     Uploaded X.ZIP") + "  X.ZIP",
+                           {"X.ZIP", false, false}, true, &files);
+  EXPECT_EQ(pairsOf(run.output), (std::vector<std::pair<long, long>>{{3, 1}, {2, 1}}));
+  EXPECT_EQ(run.outcome.exitStatus, AnswerOutcome::kFound);
 }
 
 TEST(FindAnswer, ReportsForPeopleInAlignedColumns) {

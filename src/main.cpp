@@ -49,8 +49,9 @@ int runFind(const qm::CommandLine& line) {
   }
   const qm::ByteForms forms = qm::makeByteForms(qm::localeEncoding() == qm::TextEncoding::utf8);
   qm::StandardOutput out;
-  const qm::AnswerOutcome outcome =
-      qm::findInLog(fileSystem, log, {line.findText, line.ignoreCase, line.json}, forms, out);
+  qm::FindRequest request{line.findText, line.ignoreCase, line.json};
+  request.eager = isatty(STDOUT_FILENO) == 1;
+  const qm::AnswerOutcome outcome = qm::findInLog(fileSystem, log, request, forms, out);
   if (!outcome.error.empty()) complain(outcome.error);
   return outcome.exitStatus;
 }

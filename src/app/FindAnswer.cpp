@@ -258,7 +258,7 @@ private:
     } else {
       appendPeopleLines(out_, match, logon, numberWidth_, forms_);
     }
-    if (out_.size() >= kOutputChunk) flush();
+    if (request_.eager || out_.size() >= kOutputChunk) flush();
   }
 
   void flush() {

@@ -14,6 +14,8 @@ struct FindRequest {
   std::string text;  // matched as it is; empty matches every record
   bool ignoreCase = false;
   bool json = false;
+  // Each answer written as soon as it is whole (for a person watching), rather than in pieces.
+  bool eager = false;
 };
 
 // The answer of --find, "who uploaded it": every record of the log that holds the text,

@@ -165,6 +165,28 @@ check_find_keeps_a_match_above_a_read_error() {
     e2e_fail "standard error: $(<"$E2E_WORK/err")"
 }
 
+# On a terminal, each answer shows as soon as it is whole: here while the reading of the rest of
+# the log hangs on a disk that stopped answering, until SIGINT.
+check_find_shows_each_answer_at_once_on_a_terminal() {
+  [[ -f $BAD_SECTOR ]] || { e2e_fail "no bad-sector library at $BAD_SECTOR"; return 1; }
+  e2e_open_pane 80 25 || return 1
+  make_records "$E2E_DIR/log" '8190*     -' 'BEN BOW' '     Uploaded   X.ZIP'
+  cp "$BAD_SECTOR" "$E2E_DIR/stall.so"
+  # A script of its own: an interactive shell would not go on to the echo after a SIGINT.
+  cat >"$E2E_DIR/find.sh" <<'EOF'
+QM_STALL_BYTE=0 ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=./stall.so ./quarrymark -f X.ZIP log
+echo "EXIT=$?"
+EOF
+  e2e_shell 'bash find.sh'
+  e2e_wait_match '^match 8192      Uploaded   X.ZIP *$' || return 1
+  e2e_expect_text $((E2E_MATCH_ROW + 1)) 1 'logon 8191 BEN BOW'
+  e2e_find_program || return 1
+  kill -INT "$E2E_PID"
+  e2e_wait_exit || return 1
+  ((E2E_EXIT == 130)) || e2e_fail "exit status $E2E_EXIT, expected 130"
+  ((E2E_CHECK_FAILED == 0))
+}
+
 # The log in a directory of its own, with an old modification time.
 place_log_elsewhere() {
   LOG_DIR=$E2E_WORK/logs-$((++RUNS))
@@ -222,6 +244,8 @@ e2e_check "exit statuses 0, 1 and 2 and their messages; --help and --version; no
 e2e_check "a path in a message shows its control bytes escaped" check_messages_escape_the_path
 e2e_check "--find reports a match above a read error, then the error, status 2" \
   check_find_keeps_a_match_above_a_read_error
+e2e_check "--find on a terminal shows each answer at once, before the rest of the log is read" \
+  check_find_shows_each_answer_at_once_on_a_terminal
 e2e_check "the screen on a LOG directory elsewhere stops at the match, leaves no CALLERS here" \
   check_screen_on_a_directory
 e2e_check "the screen on a LOG file elsewhere with --ignore-case stops at the lower-case name" \

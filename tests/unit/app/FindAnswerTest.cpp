@@ -248,6 +248,47 @@ TEST(FindAnswer, AReadErrorBelowAMatchKeepsTheMatch) {
   EXPECT_EQ(run.outcome.error, "CALLERS: Input/output error");
 }
 
+// Output that a person watches (a terminal) gets each answer as soon as it is whole, before the
+// rest of the log is read, rather than in pieces of 64 KiB.
+TEST(FindAnswer, EachAnswerIsWrittenAsSoonAsItIsWholeWhenAskedTo) {
+  std::string log;
+  for (RecordNumber n = 1; n <= 2 * CallersFile::kBlockRecords; ++n)
+    log += record(n % 1000 == 1 ? "BEN BOW" : n % 1000 == 3 ? "     Uploaded X.ZIP" : "     -");
+  for (const bool eager : {true, false}) {
+    SCOPED_TRACE(eager ? "eager" : "in pieces");
+    test::FakeFileSystem files;
+    files.callers().bytes = log;
+    const NamedLog named = NamedLog::open(files, "CALLERS");
+    struct CountingSink : TextSink {
+      explicit CountingSink(test::FakeFileSystem& f) : files(f) {}
+      bool write(std::string_view text, int&) override {
+        writes.emplace_back(text, files.bytesRead());
+        return true;
+      }
+      test::FakeFileSystem& files;
+      std::vector<std::pair<std::string, std::uint64_t>> writes;
+    } sink(files);
+    FindRequest request{"X.ZIP", false, false};
+    request.eager = eager;
+    EXPECT_EQ(findInLog(files, named, request, makeByteForms(true), sink).exitStatus,
+              AnswerOutcome::kFound);
+    if (!eager) {
+      EXPECT_EQ(sink.writes.size(), 1u);
+      continue;
+    }
+    // Matches 8003, 7003 ... 1003, each with its logon record two records below.
+    ASSERT_EQ(sink.writes.size(), 9u);
+    for (std::size_t i = 0; i < sink.writes.size(); ++i) {
+      const long match = 8003 - 1000 * static_cast<long>(i);
+      EXPECT_EQ(pairsOf(sink.writes[i].first),
+                (std::vector<std::pair<long, long>>{{match, match - 2}}));
+      // Written before the next block was read.
+      const std::uint64_t blocksRead = match > CallersFile::kBlockRecords ? 1 : 2;
+      EXPECT_EQ(sink.writes[i].second, blocksRead * RecordReader::kBlockBytes) << match;
+    }
+  }
+}
+
 // A file whose length reads 0 though it holds bytes, as the system's generated files do, is
 // read to its end.
 TEST(FindAnswer, ReadsAFileWhoseLengthReadsZeroToItsEnd) {

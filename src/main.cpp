@@ -52,6 +52,8 @@ int runFind(const qm::CommandLine& line) {
   qm::FindRequest request{line.findText, line.ignoreCase, line.json};
   request.eager = isatty(STDOUT_FILENO) == 1;
   const qm::AnswerOutcome outcome = qm::findInLog(fileSystem, log, request, forms, out);
+  for (const std::string& notice : outcome.notices)
+    complain(notice);
   if (!outcome.error.empty()) complain(outcome.error);
   return outcome.exitStatus;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -14,6 +15,9 @@ struct AnswerOutcome {
   int exitStatus = kNothingFound;
   // With kTrouble: "PATH: REASON" or "write error: REASON".
   std::string error;
+  // What is worth saying on standard error though it changes neither the answer nor the status,
+  // one line each.
+  std::vector<std::string> notices;
 };
 
 }  // namespace qm

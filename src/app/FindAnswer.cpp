@@ -112,9 +112,9 @@ public:
         flush();
       } catch (const FindFailure&) {
       }
-      return {AnswerOutcome::kTrouble, failure.message};
+      return {AnswerOutcome::kTrouble, failure.message, {}};
     }
-    return {found_ ? AnswerOutcome::kFound : AnswerOutcome::kNothingFound, {}};
+    return {found_ ? AnswerOutcome::kFound : AnswerOutcome::kNothingFound, {}, {}};
   }
 
 private:
@@ -296,7 +296,12 @@ private:
 
 AnswerOutcome findInLog(FileSystem& fileSystem, const NamedLog& log, const FindRequest& request,
                         const ByteForms& forms, TextSink& sink) {
-  return Finder(fileSystem, log, request, forms, sink).run();
+  AnswerOutcome outcome = Finder(fileSystem, log, request, forms, sink).run();
+  if (request.text.size() > kRecordLength) {
+    outcome.notices.push_back("the text to find is " + std::to_string(request.text.size()) +
+                              " bytes, longer than a record (64 bytes): it matches nothing");
+  }
+  return outcome;
 }
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/RecordText.h"
 #include "codec/ControlCharacters.h"
 #include "codec/Cp437.h"
 #include "codec/Utf8.h"
@@ -31,7 +32,7 @@ std::string jsonForm(std::uint8_t byte) {
 
 void appendText(std::string& out, std::string_view bytes, const std::array<std::string, 256>& form,
                 const std::array<bool, 256>& asItself) {
-  const std::string_view text = reportedText(bytes);
+  const std::string_view text = trimmedRecordText(bytes);
   std::size_t copied = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const auto byte = static_cast<std::uint8_t>(text[at]);
@@ -72,19 +73,17 @@ ByteForms makeByteForms(bool utf8) {
   return forms;
 }
 
-std::string_view reportedText(std::string_view bytes) {
-  const std::size_t end = bytes.find_last_not_of(std::string_view(" \0", 2));
-  return bytes.substr(0, end == std::string_view::npos ? 0 : end + 1);
-}
-
 void appendPeopleLines(std::string& out, const ReportedRecord& match,
                        const std::optional<ReportedRecord>& logon, int numberWidth,
                        const ByteForms& forms) {
-  out += "match ";
+  const bool itsOwnLogon = logon && logon->number == match.number;
+  out += itsOwnLogon ? "both  " : "match ";
   appendNumber(out, match.number, numberWidth);
   out += ' ';
   appendText(out, match.bytes, forms.people, forms.peopleAsItself);
-  out += "\nlogon ";
+  out += '\n';
+  if (itsOwnLogon) return;
+  out += "logon ";
   if (logon) {
     appendNumber(out, logon->number, numberWidth);
     out += ' ';

@@ -33,16 +33,18 @@ struct ReportedRecord {
   std::string_view bytes;
 };
 
-// The record's text as reported: its bytes without the blanks and NULs at the end.
-std::string_view reportedText(std::string_view bytes);
-
 // Two lines for people, the match and then the logon record of its session, their texts in one
 // column behind numbers right-aligned to `numberWidth`:
 //
 //   match 2161      Uploaded   VSCAN9.EXE     126484 bytes Xmodem 22:29
 //   logon 2157 GLORIA KNIGHT         HOUSTON, TX       03-18-87 22:20  2400
 //
-// Without a logon record the second line is "logon" with "-" for the number and "(none)".
+// Without a logon record the second line is "logon" with "-" for the number and "(none)". A
+// match that is itself the logon record is one line, marked as both:
+//
+//   both   264 CAROL S CARTER        HOUSTON, TX       03-04-87 02:40  9600
+//
+// A record's text is reported without its fill and a final CR LF (trimmedRecordText).
 void appendPeopleLines(std::string& out, const ReportedRecord& match,
                        const std::optional<ReportedRecord>& logon, int numberWidth,
                        const ByteForms& forms);

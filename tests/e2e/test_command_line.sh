@@ -51,6 +51,10 @@ expected_report() {
   for ((n = RECORD_COUNT; n >= 1; --n)); do
     [[ ${RECORDS[n]} == *"$text"* ]] || continue
     m=$(logon_of "$n")
+    if ((m == n)); then
+      printf "both  %${WIDTH}d %s\n" "$n" "$(trimmed "${RECORDS[n]}")"
+      continue
+    fi
     printf "match %${WIDTH}d %s\n" "$n" "$(trimmed "${RECORDS[n]}")"
     if ((m > 0)); then
       printf "logon %${WIDTH}d %s\n" "$m" "$(trimmed "${RECORDS[m]}")"
@@ -102,7 +106,8 @@ check_statuses_and_messages() {
     "--find|X|.|2||quarrymark: ./CALLERS: No such file or directory"
     "--find|X|2||quarrymark: CALLERS: No such file or directory"
     "--find|X|/dev/null|2||quarrymark: /dev/null: Not a regular file"
-    "--find|Name:|/proc/self/status|0|match  1 Name:|"
+    "--find|$(printf '%065d' 0)|$E2E_SAMPLE|1||quarrymark: the text to find is 65 bytes, longer than a record (64 bytes): it matches nothing"
+    "--find|Name:|/proc/self/status|0|both   1 Name:|"
     "--help|0|Usage: quarrymark [--ignore-case] [LOG]|"
     "-h|0|Usage: quarrymark [--ignore-case] [LOG]|"
     "--version|0|quarrymark |"

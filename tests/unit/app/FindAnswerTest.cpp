@@ -51,15 +51,21 @@ FindRun find(const std::string& log, const FindRequest& request, bool utf8 = tru
   return run;
 }
 
-// The (match, logon) record numbers of a report for people, 0 for no logon.
+// The (match, logon) record numbers of a report for people, 0 for no logon; a match that is its
+// own logon record ("both") is one line.
 std::vector<std::pair<long, long>> pairsOf(const std::string& report) {
   std::vector<std::pair<long, long>> pairs;
   std::size_t at = 0;
   while (at < report.size()) {
     const std::size_t matchEnd = report.find('\n', at);
-    const std::size_t logonEnd = report.find('\n', matchEnd + 1);
     long match = 0;
     long logon = 0;
+    if (std::sscanf(report.c_str() + at, "both %ld", &match) == 1) {
+      pairs.emplace_back(match, match);
+      at = matchEnd + 1;
+      continue;
+    }
+    const std::size_t logonEnd = report.find('\n', matchEnd + 1);
     EXPECT_EQ(std::sscanf(report.c_str() + at, "match %ld", &match), 1);
     std::sscanf(report.c_str() + matchEnd + 1, "logon %ld", &logon);
     pairs.emplace_back(match, logon);
@@ -319,6 +325,27 @@ TEST(FindAnswer, ReportsForPeopleInAlignedColumns) {
   EXPECT_EQ(first.output,
             "match  1      Uploaded   VSCAN9.EXE\n"
             "logon  - (none)\n");
+  // A match that is its own logon record is printed once; a final CR LF is no part of the text.
+  const FindRun own = find(log, {"KNIGHT", false, false});
+  EXPECT_EQ(own.output, "both   3 GLORIA KNIGHT  HOUSTON, TX\n");
+  const FindRun crlf = find(record("ANN ARBOR  X.ZIP\r\n") + record("     Uploaded X.ZIP  \r\n"),
+                            {"X.ZIP", false, false});
+  EXPECT_EQ(crlf.output,
+            "match 2      Uploaded X.ZIP\n"
+            "logon 1 ANN ARBOR  X.ZIP\n"
+            "both  1 ANN ARBOR  X.ZIP\n");
+}
+
+TEST(FindAnswer, SaysThatATextLongerThanARecordMatchesNothing) {
+  const std::string log = record("ANN") + record("     Uploaded X.ZIP");
+  const FindRun longText = find(log, {std::string(65, 'X'), false, false});
+  EXPECT_EQ(longText.outcome.exitStatus, AnswerOutcome::kNothingFound);
+  EXPECT_EQ(
+      longText.outcome.notices,
+      std::vector<std::string>{
+          "the text to find is 65 bytes, longer than a record (64 bytes): it matches nothing"});
+  EXPECT_EQ(find(log, {std::string(64, 'X'), false, false}).outcome.notices,
+            std::vector<std::string>{});
 }
 
 TEST(FindAnswer, ReportsInJsonLines) {
@@ -332,6 +359,9 @@ TEST(FindAnswer, ReportsInJsonLines) {
             "\"text\":\"GLORIA \\\"G\\\" KNIGHT\"}}\n");
   const FindRun none = find(record("     Uploaded   A.ZIP"), {"A.ZIP", false, true});
   EXPECT_EQ(none.output, "{\"record\":1,\"text\":\"     Uploaded   A.ZIP\",\"logon\":null}\n");
+  // A final CR LF is trimmed with the fill; a CR LF inside the text is kept.
+  const FindRun crlf = find(record("     A.ZIP\r\n B \r\n"), {"A.ZIP", false, true});
+  EXPECT_EQ(crlf.output, "{\"record\":1,\"text\":\"     A.ZIP\\u000d\\u000a B\",\"logon\":null}\n");
 }
 
 // A minimal JSON string reader for the round trip: the code points of the string that starts

@@ -5,7 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "app/LogWatch.h"
+
 namespace qm {
+
+// Which file a handle or a path names: two that are equal are the same file, so that a log whose
+// name now names another file (a purge, a restore) can be told from one that only changed.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 // The few file-system calls the callers file makes, behind one seam so that tests can make each
 // of them fail. Paths are as the host takes them: a plain name is looked up in the current
@@ -33,6 +44,13 @@ public:
   virtual void close(int handle) = 0;
   // Memory for the file's record buffer, or null when there is none to be had.
   virtual std::unique_ptr<std::byte[]> allocate(std::size_t bytes) = 0;
+
+  // The identity of the open file, or of the file `path` names now (following symbolic links).
+  virtual bool identify(int handle, FileIdentity& identity, int& error) = 0;
+  virtual bool identifyPath(const std::string& path, FileIdentity& identity, int& error) = 0;
+  // A watch on the log `path` names, whichever file that is from one change to the next; null,
+  // with `error`, only when there is no memory or descriptor for one at all.
+  virtual std::unique_ptr<LogWatch> watch(const std::string& path, int& error) = 0;
 };
 
 // A buffer to read the log into, from the file system's memory, starting on a cache-line

@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "host/InotifyLogWatch.h"
+
 namespace qm {
 namespace {
 
@@ -40,6 +42,10 @@ bool statusOf(int handle, struct stat& status, int& error) {
   if (::fstat(handle, &status) == 0) return true;
   error = errno;
   return false;
+}
+
+FileIdentity identityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 }  // namespace
@@ -97,6 +103,27 @@ void PosixFileSystem::close(int handle) {
 
 std::unique_ptr<std::byte[]> PosixFileSystem::allocate(std::size_t bytes) {
   return std::unique_ptr<std::byte[]>(new (std::nothrow) std::byte[bytes]);
+}
+
+bool PosixFileSystem::identify(int handle, FileIdentity& identity, int& error) {
+  struct stat status {};
+  if (!statusOf(handle, status, error)) return false;
+  identity = identityOf(status);
+  return true;
+}
+
+bool PosixFileSystem::identifyPath(const std::string& path, FileIdentity& identity, int& error) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    error = errno;
+    return false;
+  }
+  identity = identityOf(status);
+  return true;
+}
+
+std::unique_ptr<LogWatch> PosixFileSystem::watch(const std::string& path, int& /*error*/) {
+  return watchLog(path);
 }
 
 }  // namespace qm

@@ -16,6 +16,10 @@ public:
                       int& error) override;
   void close(int handle) override;
   std::unique_ptr<std::byte[]> allocate(std::size_t bytes) override;
+  bool identify(int handle, FileIdentity& identity, int& error) override;
+  bool identifyPath(const std::string& path, FileIdentity& identity, int& error) override;
+  // The log's watch by inotify (InotifyLogWatch.h); never null.
+  std::unique_ptr<LogWatch> watch(const std::string& path, int& error) override;
 };
 
 }  // namespace qm

@@ -8,7 +8,7 @@
 #     through the console and the disk through its FileSystem, and may use the pure encodings of
 #     src/codec/ (code page 437, UTF-8);
 #   - src/host/, the host adapter, includes of src/app/ only the seams it implements
-#     (FileSystem.h, TextSink.h);
+#     (FileSystem.h, TextSink.h, LogWatch.h);
 #   - only src/host/ includes curses headers;
 #   - only src/host/ includes the system's own headers (POSIX, the locale, signals): the
 #     console, the codec and the application know the host only through their seams.
@@ -44,7 +44,7 @@ breaks() {
 breaks "the console includes a layer above it" "$include(app|codec|host)/" "$src/console"
 breaks "the codec includes the application or the host" "$include(app|host)/" "$src/codec"
 breaks "the application includes the host" "$include(host)/" "$src/app"
-allowed="${include}app/(FileSystem|TextSink)\.h\"" \
+allowed="${include}app/(FileSystem|TextSink|LogWatch)\.h\"" \
   breaks "the host includes the application beyond its seams" "${include}app/" "$src/host"
 breaks "a curses header outside src/host" "$include$curses_header" "$src" -not -path "$src/host/*"
 breaks "a header of the host's system outside src/host" "$include($host_header)" "$src" \

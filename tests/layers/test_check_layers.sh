@@ -18,6 +18,7 @@ cases=(
   'app/MatchReport.cpp|  #  include "../codec/Utf8.h"|accepted'
   'host/PosixFileSystem.h|#include "app/FileSystem.h"|accepted'
   'host/StandardOutput.h|#include "app/TextSink.h"|accepted'
+  'host/InotifyLogWatch.h|#include "app/LogWatch.h"|accepted'
   'host/TerminfoTerminal.cpp|#include "app/Program.h"|refused'
   'host/PosixFileSystem.cpp|#include "app/CallersFile.h"|refused'
   'main.cpp|#include "host/TerminfoTerminal.h"|accepted'

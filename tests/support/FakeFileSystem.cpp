@@ -8,6 +8,50 @@
 
 namespace qm::test {
 
+// Reports a change once for each step run and each change the test noted.
+class FakeFileSystem::ScriptedWatch : public LogWatch {
+public:
+  explicit ScriptedWatch(FakeFileSystem& files) : files_(files), taken_(files.changes_) {}
+
+  int descriptor() const override { return -1; }
+  bool takeChanges() override {
+    const bool changed = files_.changes_ != taken_;
+    taken_ = files_.changes_;
+    return changed;
+  }
+  bool waitForChange(int& error) override {
+    if (!files_.watchStep_ || !files_.watchStep_()) {
+      error = ECANCELED;
+      return false;
+    }
+    ++files_.changes_;
+    taken_ = files_.changes_;
+    return true;
+  }
+  int untoldBecause() const override { return 0; }
+
+private:
+  FakeFileSystem& files_;
+  int taken_;
+};
+
+FakeFileSystem::File& FakeFileSystem::file(const std::string& path) {
+  std::shared_ptr<Node>& node = files_[path];
+  if (!node) node = newNode();
+  return node->file;
+}
+
+FakeFileSystem::File& FakeFileSystem::replace(const std::string& path) {
+  files_[path] = newNode();
+  return files_[path]->file;
+}
+
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::newNode() {
+  auto node = std::make_shared<Node>();
+  node->serial = nextSerial_++;
+  return node;
+}
+
 int FakeFileSystem::calls(Call call) const {
   const auto found = calls_.find(call);
   return found == calls_.end() ? 0 : found->second;
@@ -29,7 +73,7 @@ const FakeFileSystem::Handle* FakeFileSystem::find(int handle, int& error) const
 }
 
 int FakeFileSystem::newHandle(const std::string& path, Access access) {
-  handles_[nextHandle_] = {path, access};
+  handles_[nextHandle_] = {files_.at(path), access};
   return nextHandle_++;
 }
 
@@ -55,7 +99,7 @@ int FakeFileSystem::createEmpty(const std::string& path, int& error) {
     error = EEXIST;
     return -1;
   }
-  files_[path] = File{};
+  files_[path] = newNode();
   return newHandle(path, Access::writeOnly);
 }
 
@@ -63,7 +107,7 @@ bool FakeFileSystem::regularFile(int handle, bool& regular, int& error) {
   if (injected(Call::regularFile, error)) return false;
   const Handle* open = find(handle, error);
   if (open == nullptr) return false;
-  regular = files_.at(open->path).regular;
+  regular = open->node->file.regular;
   return true;
 }
 
@@ -71,7 +115,7 @@ bool FakeFileSystem::length(int handle, std::uint64_t& bytes, int& error) {
   if (injected(Call::length, error)) return false;
   const Handle* open = find(handle, error);
   if (open == nullptr) return false;
-  const File& file = files_.at(open->path);
+  const File& file = open->node->file;
   bytes = file.lengthReadsZero ? 0 : file.hole + file.bytes.size();
   return true;
 }
@@ -95,7 +139,7 @@ std::int64_t FakeFileSystem::readAt(int handle, std::uint64_t offset, std::byte*
     error = EIO;
     return -1;
   }
-  const File& file = files_.at(open->path);
+  const File& file = open->node->file;
   const std::uint64_t length = file.hole + file.bytes.size();
   if (offset >= length) return 0;
   const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(count, length - offset));
@@ -119,6 +163,28 @@ std::unique_ptr<std::byte[]> FakeFileSystem::allocate(std::size_t bytes) {
   largestAllocation_ = std::max(largestAllocation_, bytes);
   if (allocationFails_) return nullptr;
   return std::unique_ptr<std::byte[]>(new (std::nothrow) std::byte[bytes]);
+}
+
+bool FakeFileSystem::identify(int handle, FileIdentity& identity, int& error) {
+  const Handle* open = find(handle, error);
+  if (open == nullptr) return false;
+  identity = {0, open->node->serial};
+  return true;
+}
+
+bool FakeFileSystem::identifyPath(const std::string& path, FileIdentity& identity, int& error) {
+  const auto found = files_.find(path);
+  if (found == files_.end()) {
+    error = ENOENT;
+    return false;
+  }
+  identity = {0, found->second->serial};
+  return true;
+}
+
+std::unique_ptr<LogWatch> FakeFileSystem::watch(const std::string& /*path*/, int& /*error*/) {
+  ++watchesMade_;
+  return std::make_unique<ScriptedWatch>(*this);
 }
 
 }  // namespace qm::test

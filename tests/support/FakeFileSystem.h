@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +15,14 @@ namespace qm::test {
 
 // Files in memory behind the file-system seam, named as the program names them (relative to
 // the current directory): the current directory of the application's tests, and the host of the
-// callers file's own. A test may change a file at any time (the host rewriting the log), make any
-// call fail with an errno value, and count every call and every handle left open. Handles and
-// reads behave as POSIX ones do: a write-only handle cannot be read, and a read that would reach
-// past the largest file offset is refused.
+// callers file's own. A test may change a file at any time (the host rewriting the log), put
+// another file under its name (a purge), make any call fail with an errno value, and count every
+// call and every handle left open. Handles and reads behave as POSIX ones do: a handle reads the
+// file it opened whatever its name names later, a write-only handle cannot be read, and a read
+// that would reach past the largest file offset is refused.
+//
+// A watch on a log plays a script: each wait for a change runs the test's next step (which
+// changes the files as the host would), and fails with ECANCELED when the script is over.
 class FakeFileSystem : public FileSystem {
 public:
   enum class Call { openExisting, createEmpty, regularFile, length, readAt };
@@ -35,9 +40,19 @@ public:
   // The callers log, created when missing.
   File& callers() { return file(callersPath()); }
   // Any file, created when missing.
-  File& file(const std::string& path) { return files_[path]; }
+  File& file(const std::string& path);
   bool exists(const std::string& path) const { return files_.contains(path); }
   void removeCallers() { files_.erase(callersPath()); }
+  // A new, empty file under `path`, in place of the one it named; handles open on that one
+  // keep it.
+  File& replace(const std::string& path);
+
+  // The steps a watch's waits run, in turn: each changes the files and returns true, or returns
+  // false when there is no step left (the wait then fails with ECANCELED).
+  void onEachWatchWait(std::function<bool()> step) { watchStep_ = std::move(step); }
+  // A change a watch's takeChanges reports, made by the test outside a wait.
+  void noteChange() { ++changes_; }
+  int watchesMade() const { return watchesMade_; }
 
   // Every later `call` fails with `error`; for openExisting, with every kind of access.
   void fail(Call call, int error) { failures_[call] = error; }
@@ -67,26 +82,42 @@ public:
                       int& error) override;
   void close(int handle) override;
   std::unique_ptr<std::byte[]> allocate(std::size_t bytes) override;
+  bool identify(int handle, FileIdentity& identity, int& error) override;
+  bool identifyPath(const std::string& path, FileIdentity& identity, int& error) override;
+  std::unique_ptr<LogWatch> watch(const std::string& path, int& error) override;
 
 private:
+  class ScriptedWatch;
+
+  // A file as handles hold it, with the identity it was made with.
+  struct Node {
+    File file;
+    std::uint64_t serial = 0;
+  };
   struct Handle {
-    std::string path;
+    std::shared_ptr<Node> node;
     Access access;
   };
+
+  std::shared_ptr<Node> newNode();
 
   bool injected(Call call, int& error);
   const Handle* find(int handle, int& error) const;
   int newHandle(const std::string& path, Access access);
 
-  std::map<std::string, File> files_;
+  std::map<std::string, std::shared_ptr<Node>> files_;
   std::map<int, Handle> handles_;
   int nextHandle_ = 3;
+  std::uint64_t nextSerial_ = 1;
 
   std::map<Call, int> failures_;
   std::map<Access, int> openFailures_;
   std::pair<std::uint64_t, std::uint64_t> badBytes_{0, 0};
   bool allocationFails_ = false;
   std::function<void(int)> beforeRead_;
+  std::function<bool()> watchStep_;
+  int changes_ = 0;
+  int watchesMade_ = 0;
 
   std::map<Call, int> calls_;
   std::vector<Access> openAttempts_;

@@ -9,78 +9,88 @@
 namespace qm {
 namespace {
 
-// Which modifier a key was pressed with, from an xterm-style parameter (1 + shift 1 + alt 2
-// + ctrl 4 + meta 8).
-enum class Modifier { none, shift, control, other };
-
-Modifier modifierFrom(int parameter) {
-  switch (parameter) {
-    case -1:
-    case 0:
-    case 1:
-      return Modifier::none;
-    case 2:
-      return Modifier::shift;
-    case 5:
-      return Modifier::control;
-    default:
-      return Modifier::other;
-  }
-}
-
-// How a key takes a modifier: a cursor-block key gives the plain key with Shift and its Ctrl
-// code with Ctrl, where it has one; a function key counts only unmodified.
-enum class Kind { cursor, function };
-
-struct SequenceKey {
-  unsigned char scanCode;
-  Kind kind;
+// The modifiers held with a key, from an xterm-style parameter: 1 + Shift 1 + Alt 2 + Ctrl 4
+// + Meta 8.
+struct Modifiers {
+  bool shift = false;
+  bool alt = false;
+  bool control = false;
+  bool meta = false;
 };
 
-constexpr SequenceKey cursor(unsigned char scanCode) {
-  return {scanCode, Kind::cursor};
+// None for a parameter that no terminal sends with a key.
+std::optional<Modifiers> modifiersFrom(int parameter) {
+  constexpr int kAllFour = 16;
+  if (parameter <= 1) return Modifiers{};  // -1 (left out), 0 and 1: none
+  if (parameter > kAllFour) return std::nullopt;
+  const int held = parameter - 1;
+  return Modifiers{(held & 1) != 0, (held & 2) != 0, (held & 4) != 0, (held & 8) != 0};
 }
-constexpr SequenceKey function(unsigned char scanCode) {
-  return {scanCode, Kind::function};
-}
+
+constexpr Modifiers kShift{.shift = true};
+constexpr Modifiers kControl{.control = true};
+constexpr Modifiers kControlShift{.shift = true, .control = true};
 
 // The finals shared by CSI and SS3: Esc [ A, Esc O A, Esc [ 1 ; 5 A ...
 struct LetterFinal {
   unsigned char final;
-  SequenceKey key;
+  unsigned char scanCode;
 };
 constexpr LetterFinal kLetterFinals[] = {
-    {'A', cursor(scan::kUp)},       {'B', cursor(scan::kDown)},     {'C', cursor(scan::kRight)},
-    {'D', cursor(scan::kLeft)},     {'H', cursor(scan::kHome)},     {'F', cursor(scan::kEnd)},
-    {'P', function(scan::kF1)},     {'Q', function(scan::kF1 + 1)}, {'R', function(scan::kF1 + 2)},
-    {'S', function(scan::kF1 + 3)},
+    {'A', scan::kUp},     {'B', scan::kDown},   {'C', scan::kRight}, {'D', scan::kLeft},
+    {'H', scan::kHome},   {'F', scan::kEnd},    {'P', scan::kF1},    {'Q', scan::kF1 + 1},
+    {'R', scan::kF1 + 2}, {'S', scan::kF1 + 3},
 };
 
-// The VT220 form Esc [ number ~ (and rxvt's ^ and $ endings): 1 and 7 are Home, 4 and 8 End.
+// The VT220 form Esc [ number ~ (and rxvt's ^, $ and @ endings): 1 and 7 are Home, 4 and 8 End.
+// F13 to F20 (the Linux console and rxvt send them for Shift with F3 to F10) have no code of
+// their own.
 struct NumberedKey {
   int number;
-  SequenceKey key;
+  unsigned char scanCode;
 };
 constexpr NumberedKey kNumberedKeys[] = {
-    {1, cursor(scan::kHome)},      {2, cursor(scan::kInsert)},    {3, cursor(scan::kDelete)},
-    {4, cursor(scan::kEnd)},       {5, cursor(scan::kPageUp)},    {6, cursor(scan::kPageDown)},
-    {7, cursor(scan::kHome)},      {8, cursor(scan::kEnd)},       {11, function(scan::kF1)},
-    {12, function(scan::kF1 + 1)}, {13, function(scan::kF1 + 2)}, {14, function(scan::kF1 + 3)},
-    {15, function(scan::kF1 + 4)}, {17, function(scan::kF1 + 5)}, {18, function(scan::kF1 + 6)},
-    {19, function(scan::kF1 + 7)}, {20, function(scan::kF1 + 8)}, {21, function(scan::kF10)},
-    {23, function(scan::kF11)},    {24, function(scan::kF12)},
+    {1, scan::kHome},      {2, scan::kInsert},    {3, scan::kDelete},    {4, scan::kEnd},
+    {5, scan::kPageUp},    {6, scan::kPageDown},  {7, scan::kHome},      {8, scan::kEnd},
+    {11, scan::kF1},       {12, scan::kF1 + 1},   {13, scan::kF1 + 2},   {14, scan::kF1 + 3},
+    {15, scan::kF1 + 4},   {17, scan::kF1 + 5},   {18, scan::kF1 + 6},   {19, scan::kF1 + 7},
+    {20, scan::kF1 + 8},   {21, scan::kF10},      {23, scan::kF11},      {24, scan::kF12},
+    {25, scan::kOtherKey}, {26, scan::kOtherKey}, {28, scan::kOtherKey}, {29, scan::kOtherKey},
+    {31, scan::kOtherKey}, {32, scan::kOtherKey}, {33, scan::kOtherKey}, {34, scan::kOtherKey},
 };
 
-// The cursor-block keys that have a Ctrl code.
-struct ControlCode {
+// Every key a sequence may name with modifiers, and its codes with one modifier held. Shift
+// with a cursor-block key gives the key itself (its Shift code is the plain one), so Shift adds
+// nothing to the key's other modifiers either.
+struct ModifiedCodes {
   unsigned char plain;
+  unsigned char shift;
   unsigned char control;
+  unsigned char alt;
 };
-constexpr ControlCode kControlCodes[] = {
-    {scan::kLeft, scan::kCtrlLeft}, {scan::kRight, scan::kCtrlRight},
-    {scan::kEnd, scan::kCtrlEnd},   {scan::kPageDown, scan::kCtrlPageDown},
-    {scan::kHome, scan::kCtrlHome}, {scan::kPageUp, scan::kCtrlPageUp},
-    {scan::kUp, scan::kCtrlUp},     {scan::kDown, scan::kCtrlDown},
+constexpr ModifiedCodes kModifiedCodes[] = {
+    {scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown},
+    {scan::kInsert, scan::kInsert, scan::kCtrlInsert, scan::kAltInsert},
+    {scan::kDelete, scan::kDelete, scan::kCtrlDelete, scan::kAltDelete},
+    {scan::kF1, scan::kShiftF1, scan::kCtrlF1, scan::kAltF1},
+    {scan::kF1 + 1, scan::kShiftF1 + 1, scan::kCtrlF1 + 1, scan::kAltF1 + 1},
+    {scan::kF1 + 2, scan::kShiftF1 + 2, scan::kCtrlF1 + 2, scan::kAltF1 + 2},
+    {scan::kF1 + 3, scan::kShiftF1 + 3, scan::kCtrlF1 + 3, scan::kAltF1 + 3},
+    {scan::kF1 + 4, scan::kShiftF1 + 4, scan::kCtrlF1 + 4, scan::kAltF1 + 4},
+    {scan::kF1 + 5, scan::kShiftF1 + 5, scan::kCtrlF1 + 5, scan::kAltF1 + 5},
+    {scan::kF1 + 6, scan::kShiftF1 + 6, scan::kCtrlF1 + 6, scan::kAltF1 + 6},
+    {scan::kF1 + 7, scan::kShiftF1 + 7, scan::kCtrlF1 + 7, scan::kAltF1 + 7},
+    {scan::kF1 + 8, scan::kShiftF1 + 8, scan::kCtrlF1 + 8, scan::kAltF1 + 8},
+    {scan::kF10, scan::kShiftF1 + 9, scan::kCtrlF1 + 9, scan::kAltF1 + 9},
+    {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
+    {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
 };
 
 // Finals that stand for a key only with no parameters.
@@ -140,32 +150,26 @@ const Entry* entryFor(const Entry (&table)[count], Field Entry::*field, Value va
   return found == std::end(table) ? nullptr : &*found;
 }
 
-KeyValue keyWith(SequenceKey key, Modifier modifier) {
-  if (key.kind == Kind::function) {
-    return modifier == Modifier::none ? extendedKey(key.scanCode) : KeyValue{};
-  }
-  switch (modifier) {
-    case Modifier::none:
-    case Modifier::shift:
-      return extendedKey(key.scanCode);
-    case Modifier::control: {
-      const ControlCode* code = entryFor(kControlCodes, &ControlCode::plain, key.scanCode);
-      return code ? extendedKey(code->control) : KeyValue{};
-    }
-    case Modifier::other:
-      break;
-  }
-  return {};
+// The key `plain` with the modifiers `held`: its code for one modifier, kOtherKey for a
+// combination. A key with no codes for modifiers (kOtherKey) is the same with any.
+KeyValue keyWith(unsigned char plain, Modifiers held) {
+  const ModifiedCodes* codes = entryFor(kModifiedCodes, &ModifiedCodes::plain, plain);
+  if (codes == nullptr) return extendedKey(plain);
+  if (codes->shift == codes->plain) held.shift = false;
+  const int count = int{held.shift} + int{held.alt} + int{held.control} + int{held.meta};
+  if (count == 0) return extendedKey(plain);
+  if (count > 1 || held.meta) return extendedKey(scan::kOtherKey);
+  return extendedKey(held.shift ? codes->shift : held.control ? codes->control : codes->alt);
 }
 
-KeyValue letterKey(unsigned char final, Modifier modifier) {
+KeyValue letterKey(unsigned char final, std::optional<Modifiers> held) {
   const LetterFinal* letter = entryFor(kLetterFinals, &LetterFinal::final, final);
-  return letter ? keyWith(letter->key, modifier) : KeyValue{};
+  return letter && held ? keyWith(letter->scanCode, *held) : KeyValue{};
 }
 
-KeyValue numberedKey(int number, Modifier modifier) {
+KeyValue numberedKey(int number, std::optional<Modifiers> held) {
   const NumberedKey* numbered = entryFor(kNumberedKeys, &NumberedKey::number, number);
-  return numbered ? keyWith(numbered->key, modifier) : KeyValue{};
+  return numbered && held ? keyWith(numbered->scanCode, *held) : KeyValue{};
 }
 
 // Numeric parameters separated by ';', -1 for an empty one; none when anything else is there
@@ -187,11 +191,21 @@ std::optional<std::vector<int>> parseParameters(std::string_view text) {
   }
 }
 
-// The modifier of a letter-final key: the second parameter (Esc [ 1 ; 5 D), or a lone first
-// one in the older form (Esc [ 5 D, Esc O 5 D).
-Modifier letterModifier(const std::vector<int>& numbers) {
-  if (numbers.size() >= 2) return numbers.size() == 2 ? modifierFrom(numbers[1]) : Modifier::other;
-  return numbers.empty() ? Modifier::none : modifierFrom(numbers[0]);
+// The modifiers of a letter-final key: the second parameter after a first of 1 (Esc [ 1 ; 5 D),
+// or a lone first one in the older form (Esc [ 5 D, Esc O 5 D). Any other first number is no
+// key (a cursor position report, Esc [ row ; column R).
+std::optional<Modifiers> letterModifiers(const std::vector<int>& numbers) {
+  switch (numbers.size()) {
+    case 0:
+      return Modifiers{};
+    case 1:
+      return modifiersFrom(numbers[0]);
+    case 2:
+      if (numbers[0] != -1 && numbers[0] != 1) return std::nullopt;
+      return modifiersFrom(numbers[1]);
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -203,18 +217,21 @@ KeyValue csiKey(std::string_view parameters, unsigned char final) {
     return numbers->empty() ? extendedKey(arrow->scanCode) : KeyValue{};
   }
   const int first = numbers->empty() ? -1 : (*numbers)[0];
+  const bool lone = numbers->size() == 1;
   switch (final) {
     case 'Z':
       return extendedKey(scan::kShiftTab);
     case '~':
       if (numbers->size() > 2) return {};
-      return numberedKey(first, modifierFrom(numbers->size() == 2 ? (*numbers)[1] : 1));
+      return numberedKey(first, modifiersFrom(numbers->size() == 2 ? (*numbers)[1] : 1));
     case '^':  // rxvt: Ctrl
-      return numbers->size() == 1 ? numberedKey(first, Modifier::control) : KeyValue{};
+      return lone ? numberedKey(first, kControl) : KeyValue{};
     case '$':  // rxvt: Shift
-      return numbers->size() == 1 ? numberedKey(first, Modifier::shift) : KeyValue{};
+      return lone ? numberedKey(first, kShift) : KeyValue{};
+    case '@':  // rxvt: Ctrl and Shift
+      return lone ? numberedKey(first, kControlShift) : KeyValue{};
     default:
-      return letterKey(final, letterModifier(*numbers));
+      return letterKey(final, letterModifiers(*numbers));
   }
 }
 
@@ -229,7 +246,7 @@ KeyValue ss3Key(std::string_view parameters, unsigned char final) {
       return characterKey(keypad->typed);
     }
   }
-  return letterKey(final, letterModifier(*numbers));
+  return letterKey(final, letterModifiers(*numbers));
 }
 
 KeyValue linuxFunctionKey(unsigned char final) {

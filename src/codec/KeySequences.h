@@ -9,8 +9,9 @@ namespace qm {
 
 // The keys that terminals send as escape sequences, and the terminfo names of their strings.
 // Each function takes one whole unit as the key decoder has read it and gives its key value, or
-// an empty one when the unit is no key the program knows (a report, a key with a modifier the
-// program has no value for).
+// an empty one when the unit is no key (a report, a number no key has). A cursor-block or
+// function key with modifiers gives its code for the one modifier held (Shift with a
+// cursor-block key: the key itself), or kOtherKey for a combination.
 
 // Esc [ parameters final, the parameters being the bytes between.
 KeyValue csiKey(std::string_view parameters, unsigned char final);

@@ -33,6 +33,29 @@ inline constexpr unsigned char kCtrlHome = 119;
 inline constexpr unsigned char kCtrlPageUp = 132;
 inline constexpr unsigned char kCtrlUp = 141;
 inline constexpr unsigned char kCtrlDown = 145;
+inline constexpr unsigned char kCtrlInsert = 146;
+inline constexpr unsigned char kCtrlDelete = 147;
+// Alt with the cursor block.
+inline constexpr unsigned char kAltHome = 151;
+inline constexpr unsigned char kAltUp = 152;
+inline constexpr unsigned char kAltPageUp = 153;
+inline constexpr unsigned char kAltLeft = 155;
+inline constexpr unsigned char kAltRight = 157;
+inline constexpr unsigned char kAltEnd = 159;
+inline constexpr unsigned char kAltDown = 160;
+inline constexpr unsigned char kAltPageDown = 161;
+inline constexpr unsigned char kAltInsert = 162;
+inline constexpr unsigned char kAltDelete = 163;
+// Shift, Ctrl and Alt with F1 to F10 run from these up; F11 and F12 have codes of their own.
+inline constexpr unsigned char kShiftF1 = 84;
+inline constexpr unsigned char kCtrlF1 = 94;
+inline constexpr unsigned char kAltF1 = 104;
+inline constexpr unsigned char kShiftF11 = 135;
+inline constexpr unsigned char kShiftF12 = 136;
+inline constexpr unsigned char kCtrlF11 = 137;
+inline constexpr unsigned char kCtrlF12 = 138;
+inline constexpr unsigned char kAltF11 = 139;
+inline constexpr unsigned char kAltF12 = 140;
 inline constexpr unsigned char kNul = 3;  // Ctrl-@ (Ctrl-Space)
 // Alt with a digit or a symbol. Alt-1 to Alt-9 run from kAlt1 up, Alt-0 follows them.
 inline constexpr unsigned char kAltBackspace = 14;
@@ -40,6 +63,12 @@ inline constexpr unsigned char kAlt1 = 120;
 inline constexpr unsigned char kAlt0 = 129;
 inline constexpr unsigned char kAltMinus = 130;
 inline constexpr unsigned char kAltEquals = 131;
+// A key that has no code of its own on the PC keyboard: Alt with a control key, with a symbol
+// other than those above or with a character beyond ASCII, and a cursor-block or function key
+// with a combination of modifiers (Ctrl and Alt, Meta). The keyboard never gives this code, so
+// no mode takes it for a key it knows: it beeps where unknown keys beep and is ignored where
+// function keys are.
+inline constexpr unsigned char kOtherKey = 255;
 }  // namespace scan
 
 namespace key {

@@ -171,9 +171,17 @@ TEST(BrowseMode, KeysThatAreNoCommandBeepAndLeaveThePage) {
   app.files.callers().bytes = callerLog(40);
   app.terminal.type({"2", " ", extendedKey(scan::kHome)});
   app.terminal.look();
-  const std::vector<KeyValue> others = {
-      extendedKey(scan::kF1),  extendedKey(scan::kInsert), extendedKey(scan::kLeft), "x", " ",
-      KeyValue(1, key::kEnter)};
+  const std::vector<KeyValue> others = {extendedKey(scan::kF1),
+                                        extendedKey(scan::kInsert),
+                                        extendedKey(scan::kLeft),
+                                        "x",
+                                        " ",
+                                        KeyValue(1, key::kEnter),
+                                        extendedKey(scan::kAltUp),
+                                        extendedKey(scan::kAltPageDown),
+                                        extendedKey(scan::kCtrlPageUp),
+                                        extendedKey(scan::kShiftF1 + 4),
+                                        extendedKey(scan::kOtherKey)};
   for (const KeyValue& key : others) {
     app.terminal.type(key);
     app.terminal.look();

@@ -74,7 +74,10 @@ TEST(MainMenu, UnknownKeysBeepAndChangeNothing) {
                            "4",
                            " ",
                            KeyValue(1, key::kEnter),
-                           KeyValue(1, '\3')};
+                           KeyValue(1, '\3'),
+                           extendedKey(scan::kShiftF1),
+                           extendedKey(scan::kAltUp),
+                           extendedKey(scan::kOtherKey)};
   for (const KeyValue& key : keys) {
     app.terminal.type(key);
     app.terminal.look();

@@ -107,7 +107,7 @@ const std::vector<Case> kTerminalCases = {
     {"\x1b[8^", {ext(scan::kCtrlEnd)}},
     {"\x1b[5^", {ext(scan::kCtrlPageUp)}},
     {"\x1b[6^", {ext(scan::kCtrlPageDown)}},
-    // Shift with a cursor key is the plain key; other combinations are dropped
+    // Shift with a cursor key is the plain key, beside Ctrl too
     {"\x1b[1;2D", {ext(scan::kLeft)}},
     {"\x1b[1;2H", {ext(scan::kHome)}},
     {"\x1b[5;2~", {ext(scan::kPageUp)}},
@@ -116,12 +116,30 @@ const std::vector<Case> kTerminalCases = {
     {"\x1b[d", {ext(scan::kLeft)}},
     {"\x1b[2$", {ext(scan::kInsert)}},
     {"\x1b[8$", {ext(scan::kEnd)}},
-    {"\x1b[1;3D", {}},
-    {"\x1b[1;6C", {}},
-    {"\x1b[1;2P", {}},
-    {"\x1b[15;5~", {}},
-    {"\x1b[3;5~", {}},
-    {"\x1b[2^", {}},
+    {"\x1b[1;6C", {ext(scan::kCtrlRight)}},
+    {"\x1b[1;6F", {ext(scan::kCtrlEnd)}},
+    {"\x1b[2@", {ext(scan::kCtrlInsert)}},  // rxvt: Ctrl and Shift
+    // One modifier with any other key: its own code; a combination: kOtherKey
+    {"\x1b[1;3A", {ext(scan::kAltUp)}},
+    {"\x1b[1;3D", {ext(scan::kAltLeft)}},
+    {"\x1b[6;3~", {ext(scan::kAltPageDown)}},
+    {"\x1b[3;5~", {ext(scan::kCtrlDelete)}},
+    {"\x1b[2^", {ext(scan::kCtrlInsert)}},  // rxvt
+    {"\x1b[1;2P", {ext(scan::kShiftF1)}},
+    {"\x1b[1;5P", {ext(scan::kCtrlF1)}},
+    {"\x1b[1;3P", {ext(scan::kAltF1)}},
+    {"\x1bO2P", {ext(scan::kShiftF1)}},  // older xterm
+    {"\x1b[15;2~", {ext(scan::kShiftF1 + 4)}},
+    {"\x1b[15;5~", {ext(scan::kCtrlF1 + 4)}},
+    {"\x1b[21;3~", {ext(scan::kAltF1 + 9)}},
+    {"\x1b[24;2~", {ext(scan::kShiftF12)}},
+    {"\x1b[11^", {ext(scan::kCtrlF1)}},    // rxvt
+    {"\x1b[25~", {ext(scan::kOtherKey)}},  // F13: Shift-F3 on the Linux console and rxvt
+    {"\x1b[1;7A", {ext(scan::kOtherKey)}},
+    {"\x1b[1;9D", {ext(scan::kOtherKey)}},  // Meta
+    {"\x1b[1;4P", {ext(scan::kOtherKey)}},
+    {"\x1b[1;17A", {}},  // a number no key has
+    {"\x1b[24;5R", {}},  // a cursor position report, not Ctrl-F3
     // The keypad in application mode
     {"\x1bOM", {ch(key::kEnter)}},
     {"\x1bOp", {ch('0')}},

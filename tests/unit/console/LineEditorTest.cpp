@@ -208,6 +208,12 @@ TEST(LineEditor, KeysThatBeepOrAreIgnoredLeaveTheLine) {
       {"\x1c", 0},
       {extendedKey(scan::kCtrlHome), 0},
       {extendedKey(scan::kShiftTab), 0},
+      // Keys with modifiers that have codes of their own, and Alt with any other key
+      {extendedKey(scan::kAltUp), 0},
+      {extendedKey(scan::kAltPageDown), 0},
+      {extendedKey(scan::kShiftF1), 0},
+      {extendedKey(scan::kCtrlDelete), 0},
+      {extendedKey(scan::kOtherKey), 0},
   };
   for (const InertKeyCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.key));

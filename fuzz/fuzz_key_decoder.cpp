@@ -1,9 +1,11 @@
 // Any bytes from the terminal, in chunks that arrive at fuzzed times, through the key decoder;
-// between them whole escape units (CSI in both forms, SS3, OSC/APC/PM, DCS and SOS strings,
-// mouse reports, Linux function keys, Alt letters, a lone Esc) fed from a settled decoder. Every
+// between them whole escape units (CSI and SS3, OSC/APC/PM, DCS and SOS strings, each also in
+// its 8-bit forms, raw and in UTF-8; mouse reports, Linux function keys, Alt with a letter or
+// any other key, Alt before a CSI or SS3 sequence, a lone Esc) fed from a settled decoder. Every
 // key value must be one byte other than NUL or NUL and a scan code, never more keys than bytes
 // nor more waiting than the queue holds, nothing left waiting past its deadline, and a whole
-// unit gives at most one key and never a stray Esc.
+// unit gives at most one key and never a stray Esc: Alt with a key gives exactly one extended
+// key, Alt before a sequence at most one.
 
 #include <algorithm>
 #include <chrono>
@@ -118,18 +120,37 @@ std::string controlStringEnd(FuzzInput& input) {
   }
 }
 
-// A control string's body: any bytes but the ones that end it.
+std::string controlStringEnd(FuzzInput& input, bool eightBit) {
+  if (!eightBit || input.byte() % 2 == 0) return controlStringEnd(input);
+  return input.byte() % 2 ? "\x9c" : "\xc2\x9c";  // ST in 8 bits, raw or in UTF-8
+}
+
+// A control string's body: any bytes but the ones that end it (the 8-bit ST included).
 std::string controlStringBody(FuzzInput& input) {
   std::string body(input.bytes(input.byte() % 48));
   for (char& byte : body) {
-    if (byte == kEsc || byte == '\x07' || byte == '\x18' || byte == '\x1a') byte = 'x';
+    if (byte == kEsc || byte == '\x07' || byte == '\x18' || byte == '\x1a' || byte == '\x9c') {
+      byte = 'x';
+    }
   }
   return body;
 }
 
+// `unit` with its leading Esc and introducer as one 8-bit introducer, the raw byte or, where
+// `utf8` allows, its UTF-8 character (C2 and the byte). (In Latin-1 C2 is a character of its
+// own, which no key gives, but which is Alt with a key after an Esc.)
+std::string eightBitIntroducer(std::string unit, FuzzInput& input, bool utf8 = true) {
+  const char introducer = static_cast<char>(unit[1] + 0x40);
+  const std::string replacement =
+      input.byte() % 2 || !utf8 ? std::string{introducer} : std::string{'\xc2', introducer};
+  unit.replace(0, 2, replacement);
+  return unit;
+}
+
 // What a whole unit may give: no key (strings, mouse reports), at most one extended key (CSI
-// and Linux function keys), at most one extended or keypad key (SS3), exactly one extended
-// key (Esc and a letter, Alt), or the Esc key (a lone Esc).
+// and Linux function keys, Alt before either), at most one extended or keypad key (SS3),
+// exactly one extended key (Alt: Esc and a letter or any key that begins no sequence), or the
+// Esc key (a lone Esc).
 enum class Expect { noKey, extendedKey, ss3Key, altKey, escapeKey };
 
 struct Unit {
@@ -158,14 +179,53 @@ std::string mouseField(FuzzInput& input) {
   return {static_cast<char>(0xC0 | value >> 6), static_cast<char>(0x80 | (value & 0x3F))};
 }
 
-Unit unitFrom(FuzzInput& input) {
-  switch (input.byte() % 12) {
+Unit ss3(FuzzInput& input) {
+  const std::string parameters = bytesIn(input, input.byte() % 3, 0x30, 10);
+  return {"\x1bO" + parameters + bytesIn(input, 1, 0x40, 63), Expect::ss3Key};
+}
+
+// Esc and a byte or character that begins no sequence: a control byte, a symbol, a letter, DEL,
+// or a character from U+00A0 up (in the decoder's charset).
+std::string altWithKey(FuzzInput& input, KeyDecoder::Charset charset) {
+  const int kind = input.byte() % 3;
+  if (kind == 0) {
+    if (charset == KeyDecoder::Charset::latin1) {
+      return std::string{kEsc, static_cast<char>(0xA0 + input.byte() % 0x60)};
+    }
+    const int code = 0xA0 + (input.byte() * 256 + input.byte()) % (0x800 - 0xA0);  // two bytes
+    return std::string{kEsc, static_cast<char>(0xC0 | code >> 6),
+                       static_cast<char>(0x80 | (code & 0x3F))};
+  }
+  char byte = static_cast<char>(input.byte() % 0x80);
+  if (std::string_view("\x1b[]_^\\").find(byte) != std::string_view::npos) byte = '\r';
+  return std::string{kEsc, byte};
+}
+
+Unit unitFrom(FuzzInput& input, KeyDecoder::Charset charset) {
+  switch (input.byte() % 16) {
     case 0:
       return csi(input);
-    case 8: {  // the same in 8-bit form
+    case 8: {  // the same with an 8-bit CSI
       Unit unit = csi(input);
-      unit.bytes.replace(0, 2, "\x9b");
+      unit.bytes = eightBitIntroducer(unit.bytes, input);
       return unit;
+    }
+    case 12:  // an 8-bit SS3
+      return {eightBitIntroducer(ss3(input).bytes, input), Expect::ss3Key};
+    case 13: {  // an 8-bit OSC, DCS, SOS, PM or APC
+      const char introducer = "]PX^_"[input.byte() % 5];
+      const std::string body = controlStringBody(input);
+      const std::string unit = std::string{kEsc, introducer} + body;
+      return {eightBitIntroducer(unit, input) + controlStringEnd(input, true), Expect::noKey};
+    }
+    case 14:
+      return {altWithKey(input, charset), Expect::altKey};
+    case 15: {  // Esc before a CSI or SS3 sequence: Alt with its key, extended, or none
+      Unit unit = input.byte() % 2 ? csi(input) : ss3(input);
+      if (input.byte() % 2) {
+        unit.bytes = eightBitIntroducer(unit.bytes, input, charset == KeyDecoder::Charset::utf8);
+      }
+      return {kEsc + unit.bytes, Expect::extendedKey};
     }
     case 9: {  // a DCS with no parameters, as a sixel image: Esc P q
       const std::string final = bytesIn(input, 1, 0x40, 63);
@@ -178,10 +238,8 @@ Unit unitFrom(FuzzInput& input) {
     }
     case 11:
       return {"\x1b[M" + mouseField(input) + mouseField(input) + mouseField(input), Expect::noKey};
-    case 1: {
-      const std::string parameters = bytesIn(input, input.byte() % 3, 0x30, 10);
-      return {"\x1bO" + parameters + bytesIn(input, 1, 0x40, 63), Expect::ss3Key};
-    }
+    case 1:
+      return ss3(input);
     case 2: {
       const char introducer = "]_^"[input.byte() % 3];
       const std::string body = controlStringBody(input);
@@ -218,9 +276,9 @@ bool acceptable(const std::vector<KeyValue>& keys, Expect expect) {
   return keys.empty() || isExtended(keys[0]) || (expect == Expect::ss3Key && isKeypadKey(keys[0]));
 }
 
-void checkUnit(DecoderRun& run, FuzzInput& input) {
+void checkUnit(DecoderRun& run, FuzzInput& input, KeyDecoder::Charset charset) {
   run.settle();
-  const Unit unit = unitFrom(input);
+  const Unit unit = unitFrom(input, charset);
   if (unit.bytes.front() != kEsc) {
     // An 8-bit CSI byte continues a UTF-8 character begun before it; an Esc ends any.
     run.feed(std::string(1, kEsc), milliseconds(0));
@@ -262,7 +320,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FuzzInput input(data, size);
   const std::uint8_t flags = input.byte();
-  KeyDecoder decoder(flags & 1 ? KeyDecoder::Charset::latin1 : KeyDecoder::Charset::utf8);
+  const auto charset = flags & 1 ? KeyDecoder::Charset::latin1 : KeyDecoder::Charset::utf8;
+  KeyDecoder decoder(charset);
   addKeyStrings(decoder, input, flags);
 
   DecoderRun run(decoder);
@@ -282,7 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 3:
       case 4:
-        checkUnit(run, input);
+        checkUnit(run, input, charset);
         break;
       case 5:
         run.wait(milliseconds(input.byte()));

@@ -11,7 +11,7 @@ constexpr unsigned char kBel = 0x07;
 constexpr unsigned char kCan = 0x18;
 constexpr unsigned char kSub = 0x1A;
 constexpr unsigned char kDel = 0x7F;
-constexpr unsigned char kCsi8 = 0x9B;  // CSI in its 8-bit form
+constexpr unsigned char kSt8 = 0x9C;  // ST, the string terminator, in its 8-bit form
 // Long enough for every key a terminal sends; longer units are read to their end and dropped.
 constexpr std::size_t kMaxUnitLength = 32;
 // What is held after Esc P or Esc X until the string is known to end in its burst. Typing is
@@ -32,6 +32,26 @@ bool isFinalByte(unsigned char byte) {
 }
 bool onlyDigits(std::string_view text) {
   return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+bool isUtf8Lead(unsigned char byte) {
+  return byte >= 0xC2 && byte <= 0xF4;
+}
+
+// The byte that follows Esc in the 7-bit form of an 8-bit introducer (SS3, DCS, SOS, CSI, OSC,
+// PM, APC; C1 control 0x80 + n is Esc and 0x40 + n), or 0 for any other character.
+unsigned char sevenBitIntroducer(char32_t character) {
+  switch (character) {
+    case 0x8F:
+    case 0x90:
+    case 0x98:
+    case 0x9B:
+    case 0x9D:
+    case 0x9E:
+    case 0x9F:
+      return static_cast<unsigned char>(character - 0x40);
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -57,11 +77,13 @@ KeyValue KeyDecoder::next(TimePoint now) {
 }
 
 std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
-  if (state_ == State::ground || state_ == State::utf8) return std::nullopt;
+  // A character's bytes come together; only after an Esc does a broken one wait to be settled.
+  if (state_ == State::ground || (state_ == State::utf8 && !escapeHeld_)) return std::nullopt;
   return lastByte_ + kEscapeDelay;
 }
 
 void KeyDecoder::clear() {
+  escapeHeld_ = false;
   keys_.clear();
   dropUnit();
 }
@@ -74,10 +96,14 @@ void KeyDecoder::expireIfDue(TimePoint now) {
 }
 
 // Nothing more came: a lone Esc is the Esc key, Esc O, Esc P and Esc X are Alt with the letter
-// (unless the terminal has a key of that string) and what was held after them typed keys, and
-// any other unfinished unit is dropped.
+// (unless the terminal has a key of that string) and what was held after them typed keys, Esc
+// and the start of a character is Alt with a key, and any other unfinished unit is dropped.
 void KeyDecoder::settleTimedOut() {
   switch (state_) {
+    case State::utf8:
+      state_ = State::ground;
+      pushAltCharacter();
+      break;
     case State::escape:
       push(characterKey(key::kEscape));
       dropUnit();
@@ -155,9 +181,9 @@ bool KeyDecoder::step(unsigned char byte) {
 bool KeyDecoder::stepGround(unsigned char byte) {
   if (byte == kEsc) {
     beginUnit(State::escape, byte);
-  } else if (byte == kCsi8) {
-    beginUnit(State::csi, kEsc);
-    unit_.push_back('[');
+  } else if (const unsigned char introducer = sevenBitIntroducer(byte); introducer != 0) {
+    // No UTF-8 character begins with these bytes: they are the 8-bit form in either charset.
+    beginEightBitUnit(introducer);
   } else if (byte == 0) {
     push(extendedKey(scan::kNul));
   } else if (byte == kDel) {
@@ -166,11 +192,8 @@ bool KeyDecoder::stepGround(unsigned char byte) {
     push(characterKey(static_cast<char>(byte)));
   } else if (charset_ == Charset::latin1) {
     pushCharacter(byte);
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
-    state_ = State::utf8;
-    bytesLeft_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-    minimum_ = bytesLeft_ == 3 ? 0x10000 : bytesLeft_ == 2 ? 0x800 : 0x80;
-    character_ = byte & (0x3F >> bytesLeft_);
+  } else if (isUtf8Lead(byte)) {
+    beginCharacter(byte);
   }
   // Any other byte from 128 up cannot start a UTF-8 character and is dropped.
   return true;
@@ -179,10 +202,10 @@ bool KeyDecoder::stepGround(unsigned char byte) {
 bool KeyDecoder::stepEscape(unsigned char byte) {
   switch (byte) {
     case '[':
-      state_ = State::csi;
+      beginSequence(State::csi);
       break;
     case 'O':
-      state_ = State::ss3;
+      beginSequence(State::ss3);
       break;
     case 'P':
       state_ = State::dcsOrAltP;
@@ -192,31 +215,49 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
     case '^':
       state_ = State::string;
       break;
-    case kEsc:  // the first Esc stands alone; the second may begin a unit of its own
-      push(characterKey(key::kEscape));
+    case kEsc:  // the first Esc may be Alt with the key whose sequence the second begins
+      holdEscape();
       return true;
     default:
-      append(byte);
-      if (byte == 'X') {  // SOS, or Alt-X (or the terminal's key of that string)
-        state_ = State::letterString;
-        held_.clear();
-      } else if (keyStrings_.contains(unit_)) {
-        finishUnit();
-      } else if (isLetter(byte)) {
-        finishAsAltLetter();
-      } else if (const unsigned char code = altSymbolScanCode(byte); code != 0) {
-        push(extendedKey(code));
-        dropUnit();
-      } else if (byte >= 0x20 && byte < 0x7F) {
-        dropUnit();  // Alt with a key that has no key value: one dropped key, never an Esc
-      } else {
-        push(characterKey(key::kEscape));
-        dropUnit();
-        return false;
-      }
-      return true;
+      return byte < 0x80 ? stepAltAscii(byte) : stepAltHigh(byte);
   }
   append(byte);
+  return true;
+}
+
+// Esc and an ASCII byte that begins no sequence: Alt with that key, one key value.
+bool KeyDecoder::stepAltAscii(unsigned char byte) {
+  append(byte);
+  if (byte == 'X') {  // SOS, or Alt-X (or the terminal's key of that string)
+    state_ = State::letterString;
+    held_.clear();
+  } else if (keyStrings_.contains(unit_)) {
+    finishUnit();
+  } else if (isLetter(byte)) {
+    finishAsAltLetter();
+  } else if (byte == '\\') {
+    dropUnit();  // ST, the end of a string whose start was taken as keys: no key
+  } else {
+    const unsigned char code = altSymbolScanCode(byte);
+    push(extendedKey(code != 0 ? code : scan::kOtherKey));
+    dropUnit();
+  }
+  return true;
+}
+
+// Esc and a byte from 128 up: an 8-bit introducer, whose sequence this Esc is Alt for; the first
+// byte of a UTF-8 character, Alt with whatever it turns out to be; or Alt with a character.
+bool KeyDecoder::stepAltHigh(unsigned char byte) {
+  if (const unsigned char introducer = sevenBitIntroducer(byte); introducer != 0) {
+    holdEscape();
+    beginEightBitUnit(introducer);
+  } else if (charset_ == Charset::utf8 && isUtf8Lead(byte)) {
+    holdEscape();
+    beginCharacter(byte);
+  } else {
+    push(extendedKey(scan::kOtherKey));
+    dropUnit();
+  }
   return true;
 }
 
@@ -271,7 +312,7 @@ bool KeyDecoder::stepLetterString(unsigned char byte) {
   }
   if (byte == kEsc) {
     state_ = State::letterStringEscape;
-  } else if (byte == kBel || byte == kCan || byte == kSub) {
+  } else if (endsString(byte)) {
     dropUnit();
   } else if (held_.size() < kMaxHeldLength) {
     held_.push_back(static_cast<char>(byte));
@@ -324,23 +365,87 @@ bool KeyDecoder::stepString(unsigned char byte) {
   }
   if (byte == kEsc) {
     state_ = State::stringEscape;
-  } else if (byte == kBel || byte == kCan || byte == kSub) {
+  } else if (endsString(byte)) {
     dropUnit();
   }
   return true;
 }
 
+// BEL, CAN, SUB, or ST in its 8-bit form: in Latin-1 the byte 9C; in UTF-8 the character U+009C
+// or a byte 9C that is no part of a character, as the body's text may hold characters whose
+// bytes include it.
+bool KeyDecoder::endsString(unsigned char byte) {
+  if (byte == kBel || byte == kCan || byte == kSub) return true;
+  if (charset_ == Charset::latin1) return byte == kSt8;
+  const bool continuation = (byte & 0xC0) == 0x80;
+  if (continuation && bodyBytesLeft_ > 0) {
+    const bool terminator = bodyLead_ == 0xC2 && byte == kSt8;
+    --bodyBytesLeft_;
+    bodyLead_ = 0;
+    return terminator;
+  }
+  bodyBytesLeft_ = 0;
+  if (isUtf8Lead(byte)) {
+    bodyBytesLeft_ = continuationsAfter(byte);
+    bodyLead_ = byte;
+    return false;
+  }
+  return byte == kSt8;
+}
+
 bool KeyDecoder::stepUtf8(unsigned char byte) {
   if ((byte & 0xC0) != 0x80) {
     state_ = State::ground;
+    if (escapeHeld_) pushAltCharacter();  // Alt with a broken character is still one key
     return false;
   }
   character_ = (character_ << 6) | (byte & 0x3F);
   if (--bytesLeft_ > 0) return true;
   state_ = State::ground;
   const bool surrogate = character_ >= 0xD800 && character_ <= 0xDFFF;
-  if (character_ >= minimum_ && !surrogate && character_ <= 0x10FFFF) pushCharacter(character_);
+  const bool valid = character_ >= minimum_ && !surrogate && character_ <= 0x10FFFF;
+  if (const unsigned char introducer = valid ? sevenBitIntroducer(character_) : 0;
+      introducer != 0) {
+    beginEightBitUnit(introducer);
+  } else if (escapeHeld_) {
+    pushAltCharacter();
+  } else if (valid) {
+    pushCharacter(character_);
+  }
   return true;
+}
+
+int KeyDecoder::continuationsAfter(unsigned char lead) {
+  return lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+}
+
+void KeyDecoder::beginCharacter(unsigned char lead) {
+  state_ = State::utf8;
+  bytesLeft_ = continuationsAfter(lead);
+  minimum_ = bytesLeft_ == 3 ? 0x10000 : bytesLeft_ == 2 ? 0x800 : 0x80;
+  character_ = lead & (0x3F >> bytesLeft_);
+}
+
+// The unit that Esc and `introducer` begin, from its 8-bit form: the same unit, but a string
+// whose introducer reads as Alt with a letter (DCS, SOS) is only a string, and SS3 alone no key.
+void KeyDecoder::beginEightBitUnit(unsigned char introducer) {
+  beginUnit(State::escape, kEsc);
+  append(introducer);
+  eightBit_ = true;
+  if (introducer == '[') {
+    beginSequence(State::csi);
+  } else if (introducer == 'O') {
+    beginSequence(State::ss3);
+  } else {
+    state_ = State::string;
+  }
+}
+
+// A CSI or SS3 unit begins: an Esc held before it is Alt with whatever key it gives.
+void KeyDecoder::beginSequence(State state) {
+  state_ = state;
+  altSequence_ = escapeHeld_;
+  escapeHeld_ = false;
 }
 
 void KeyDecoder::beginUnit(State state, unsigned char byte) {
@@ -348,6 +453,9 @@ void KeyDecoder::beginUnit(State state, unsigned char byte) {
   unit_.assign(1, static_cast<char>(byte));
   overlong_ = false;
   mouseLead_ = false;
+  eightBit_ = false;
+  bodyBytesLeft_ = 0;
+  bodyLead_ = 0;
 }
 
 void KeyDecoder::append(unsigned char byte) {
@@ -359,22 +467,24 @@ void KeyDecoder::append(unsigned char byte) {
 }
 
 void KeyDecoder::finishUnit() {
+  KeyValue key;
   if (!overlong_) {
     if (const auto known = keyStrings_.find(unit_); known != keyStrings_.end()) {
-      push(known->second);
+      key = known->second;
     } else if (unit_.size() >= 3) {
       const auto introducer = static_cast<unsigned char>(unit_[1]);
       const auto final = static_cast<unsigned char>(unit_.back());
       const std::string_view parameters = std::string_view(unit_).substr(2, unit_.size() - 3);
       if (state_ == State::linuxFunction) {
-        push(linuxFunctionKey(final));
+        key = linuxFunctionKey(final);
       } else if (introducer == '[') {
-        push(csiKey(parameters, final));
+        key = csiKey(parameters, final);
       } else if (introducer == 'O') {
-        push(ss3Key(parameters, final));
+        key = ss3Key(parameters, final);
       }
     }
   }
+  push(std::move(key));
   dropUnit();
 }
 
@@ -388,7 +498,7 @@ void KeyDecoder::finishAsAltLetter() {
 }
 
 void KeyDecoder::finishShortSs3() {
-  if (unit_.size() == 2) {
+  if (unit_.size() == 2 && !eightBit_) {
     finishAsAltLetter();
   } else {
     dropUnit();
@@ -396,14 +506,44 @@ void KeyDecoder::finishShortSs3() {
 }
 
 void KeyDecoder::dropUnit() {
+  releaseHeldEscape();
+  altSequence_ = false;  // the Esc before a sequence that gives no key goes with it
   state_ = State::ground;
   unit_.clear();
   held_.clear();
   overlong_ = false;
   mouseLead_ = false;
+  eightBit_ = false;
+  bodyBytesLeft_ = 0;
+  bodyLead_ = 0;
+}
+
+void KeyDecoder::holdEscape() {
+  releaseHeldEscape();
+  escapeHeld_ = true;
+}
+
+// The Esc held before a unit that turned out to be no key's sequence is the Esc key, typed
+// before whatever that unit gives.
+void KeyDecoder::releaseHeldEscape() {
+  if (!escapeHeld_) return;
+  escapeHeld_ = false;
+  enqueue(characterKey(key::kEscape));
 }
 
 void KeyDecoder::push(KeyValue key) {
+  releaseHeldEscape();
+  if (altSequence_ && !key.empty()) key = withAlt(key);
+  altSequence_ = false;
+  enqueue(std::move(key));
+}
+
+void KeyDecoder::pushAltCharacter() {
+  escapeHeld_ = false;  // the Esc held is the Alt of this character
+  push(extendedKey(scan::kOtherKey));
+}
+
+void KeyDecoder::enqueue(KeyValue key) {
   if (!key.empty() && keys_.size() < kMaxQueuedKeys) keys_.push_back(std::move(key));
 }
 

@@ -30,6 +30,7 @@ std::optional<Modifiers> modifiersFrom(int parameter) {
 constexpr Modifiers kShift{.shift = true};
 constexpr Modifiers kControl{.control = true};
 constexpr Modifiers kControlShift{.shift = true, .control = true};
+constexpr Modifiers kAlt{.alt = true};
 
 // The finals shared by CSI and SS3: Esc [ A, Esc O A, Esc [ 1 ; 5 A ...
 struct LetterFinal {
@@ -252,6 +253,12 @@ KeyValue ss3Key(std::string_view parameters, unsigned char final) {
 KeyValue linuxFunctionKey(unsigned char final) {
   if (final < 'A' || final > 'E') return {};
   return extendedKey(static_cast<unsigned char>(scan::kF1 + (final - 'A')));
+}
+
+KeyValue withAlt(const KeyValue& key) {
+  const ModifiedCodes* codes =
+      isExtended(key) ? entryFor(kModifiedCodes, &ModifiedCodes::plain, scanCodeOf(key)) : nullptr;
+  return codes ? keyWith(codes->plain, kAlt) : extendedKey(scan::kOtherKey);
 }
 
 unsigned char altSymbolScanCode(unsigned char byte) {

@@ -19,6 +19,10 @@ KeyValue csiKey(std::string_view parameters, unsigned char final);
 KeyValue ss3Key(std::string_view parameters, unsigned char final);
 // Esc [ [ final: the Linux console's function keys.
 KeyValue linuxFunctionKey(unsigned char final);
+// The key a sequence gives with Alt held as well, as a terminal that sends Alt as an Esc before
+// the key's sequence means it: the Alt code of a plain cursor-block or function key, kOtherKey
+// for any other key.
+KeyValue withAlt(const KeyValue& key);
 // The scan code of Alt with a digit, '-', '=' or Backspace, which terminals send as Esc and the
 // key; 0 for every other key.
 unsigned char altSymbolScanCode(unsigned char byte);

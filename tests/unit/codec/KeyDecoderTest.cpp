@@ -156,7 +156,7 @@ const std::vector<Case> kTerminalCases = {
     {"\x03", {ch(key::kCtrlC)}},
     {"\x13\x11", {ch('\x13'), ch('\x11')}},
     {"ab\x1b[Ac", {ch('a'), ch('b'), ext(scan::kUp), ch('c')}},
-    // Alt with a letter is one key; Esc before anything else is Esc and that thing
+    // Alt with a letter is one key
     {"\x1bx", {alt('x')}},
     {"\x1bX", {alt('x')}},
     {"\x1b"
@@ -166,9 +166,19 @@ const std::vector<Case> kTerminalCases = {
     {"\x1bP", {alt('p')}},
     {"\x1bPa", {alt('p'), ch('a')}},
     {"\x1b", {kEsc}},
+    // Esc before a key's sequence is Alt with that key (rxvt), before anything else the Esc key
     {"\x1b\x1b", {kEsc, kEsc}},
-    {"\x1b\x1b[A", {kEsc, ext(scan::kUp)}},
-    // Alt with a digit or a symbol: one key value, or one dropped key; never Esc and the key
+    {"\x1b\x1b[A", {ext(scan::kAltUp)}},
+    {"\x1b\x1b[6~", {ext(scan::kAltPageDown)}},
+    {"\x1b\x1bOP", {ext(scan::kAltF1)}},
+    {"\x1b\x1b[a", {ext(scan::kAltUp)}},        // Alt and Shift: Shift adds nothing
+    {"\x1b\x1b[1;5D", {ext(scan::kOtherKey)}},  // Alt and Ctrl
+    {"\x1b\x1bOM", {ext(scan::kOtherKey)}},     // Alt and the keypad's Enter
+    {"\x1b\x1b[99~x", {ch('x')}},               // no key: the Esc goes with it
+    {"\x1b\x1b\x1b[A", {kEsc, ext(scan::kAltUp)}},
+    {"\x1b\x1bx", {kEsc, alt('x')}},
+    {"\x1b\x1b]0;title\a", {kEsc}},
+    // Alt with a digit or a symbol: one key value; never Esc and the key
     {"\x1b"
      "1",
      {ext(scan::kAlt1)}},
@@ -182,8 +192,20 @@ const std::vector<Case> kTerminalCases = {
     {"\x1b=", {ext(scan::kAltEquals)}},
     {"\x1b\x7f", {ext(scan::kAltBackspace)}},
     {"\x1b\b", {ext(scan::kAltBackspace)}},
-    {"\x1b,x", {ch('x')}},
-    {"\x1b\r", {kEsc, ch(key::kEnter)}},
+    {"\x1b,x", {ext(scan::kOtherKey), ch('x')}},
+    {"\x1b ", {ext(scan::kOtherKey)}},
+    // Alt with a control key or a character beyond ASCII: one key, kOtherKey
+    {"\x1b\r", {ext(scan::kOtherKey)}},
+    {"\x1b\t", {ext(scan::kOtherKey)}},
+    {"\x1b\n", {ext(scan::kOtherKey)}},
+    {"\x1b\x03", {ext(scan::kOtherKey)}},
+    {std::string("\x1b\0", 2), {ext(scan::kOtherKey)}},
+    {"\x1b\xc3\xa9", {ext(scan::kOtherKey)}},
+    {"\x1b\xe2\x82\xac", {ext(scan::kOtherKey)}},  // not in the code page, a key all the same
+    {"\x1b\xf0\x9f\x98\x80x", {ext(scan::kOtherKey), ch('x')}},
+    {"\x1b\xc3(", {ext(scan::kOtherKey), ch('(')}},  // a broken character
+    {"\x1b\xff", {ext(scan::kOtherKey)}},
+    {"\x1b\x1b\r", {kEsc, ext(scan::kOtherKey)}},
     // Sequences that are no key go as one unit
     {"\x1b[200~hi\x1b[201~", {ch('h'), ch('i')}},
     {"\x1b]0;title\a", {}},
@@ -321,6 +343,15 @@ bool isLetterStringPrefix(std::string_view prefix) {
           (prefix[1] == 'P' && prefix.size() >= 3 && prefix[2] >= 0x40 && prefix[2] <= 0x7e));
 }
 
+// Esc and a symbol that begins no sequence, or the start of a UTF-8 character: Alt with a key,
+// whole or cut short.
+bool isAltKeyPrefix(std::string_view prefix) {
+  if (prefix.size() < 2 || prefix[0] != '\x1b') return false;
+  const auto second = static_cast<unsigned char>(prefix[1]);
+  const bool startsSequence = std::string_view("[]_^").find(prefix[1]) != std::string_view::npos;
+  return (second >= 0xc2 && second <= 0xf4) || (std::ispunct(second) && !startsSequence);
+}
+
 TEST(KeyDecoderTest, TruncatedUnitsAreDroppedWithoutAStrayEscape) {
   for (const std::string& unit : singleUnitCases()) {
     for (std::size_t length = 1; length < unit.size(); ++length) {
@@ -333,6 +364,7 @@ TEST(KeyDecoderTest, TruncatedUnitsAreDroppedWithoutAStrayEscape) {
       if (prefix == "\x1b") expected = {kEsc};
       if (prefix == "\x1bO") expected = {alt('o')};
       if (prefix == "\x1bP") expected = {alt('p')};
+      if (isAltKeyPrefix(prefix)) expected = {ext(scan::kOtherKey)};
       if (isLetterStringPrefix(prefix)) {
         // Not dropped but taken as typed: it did not end in its burst.
         expected = {alt(prefix[1])};
@@ -345,16 +377,20 @@ TEST(KeyDecoderTest, TruncatedUnitsAreDroppedWithoutAStrayEscape) {
   }
 }
 
-// An Esc key may only come from an Esc byte that is last or followed by another Esc or by a
-// byte that is no letter and starts no sequence; never from a sequence or its remains.
+// An Esc key may only come from an Esc byte that is last or followed by another Esc, in its
+// 7-bit form or as the start of an 8-bit introducer; never from an Esc with anything else (Alt
+// with a key), a sequence or its remains.
 std::size_t escapesThatStandAlone(const std::string& input) {
+  const auto introducer = [](std::string_view rest) {
+    constexpr std::string_view kIntroducers = "\x8f\x90\x98\x9b\x9d\x9e\x9f";
+    if (rest.starts_with('\xc2')) rest.remove_prefix(1);
+    return !rest.empty() && kIntroducers.find(rest.front()) != std::string_view::npos;
+  };
   std::size_t count = 0;
   for (std::size_t at = 0; at < input.size(); ++at) {
     if (input[at] != '\x1b') continue;
-    const char next = at + 1 < input.size() ? input[at + 1] : '\x1b';
-    const bool startsSomething = std::isalpha(static_cast<unsigned char>(next)) ||
-                                 std::string_view("[]_^").find(next) != std::string_view::npos;
-    if (!startsSomething) ++count;
+    const std::string_view rest = std::string_view(input).substr(at + 1);
+    if (rest.empty() || rest.front() == '\x1b' || introducer(rest)) ++count;
   }
   return count;
 }
@@ -362,8 +398,9 @@ std::size_t escapesThatStandAlone(const std::string& input) {
 TEST(KeyDecoderTest, RandomInputGivesNoStrayEscape) {
   // Pieces of escape sequences, letters, controls and a UTF-8 character, in random order.
   const std::vector<std::string> pieces = {
-      "\x1b", "\x1b", "\x1b", "[", "[", "O", "]", "P", "\\", ";",  "1",  "5",       "~",
-      "$",    "^",    "A",    "D", "H", "Z", "a", "x", "M",  "\a", "\r", "\xc3\xa9"};
+      "\x1b", "\x1b", "\x1b",     "[",    "[",    "O",    "]",    "P",        "\\",       ";", "1",
+      "5",    "~",    "$",        "^",    "A",    "D",    "H",    "Z",        "a",        "x", "M",
+      "\a",   "\r",   "\xc3\xa9", "\x9b", "\x8f", "\x9d", "\x9c", "\xc2\x9b", "\xc2\x9c", ","};
   std::mt19937 random(2024);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(1, 12);
@@ -377,6 +414,98 @@ TEST(KeyDecoderTest, RandomInputGivesNoStrayEscape) {
       ASSERT_TRUE(key.size() == 1 || isExtended(key));
     ASSERT_LE(std::count(keys.begin(), keys.end(), kEsc), escapesThatStandAlone(input));
   }
+}
+
+// The 8-bit form of `sevenBit`: each Esc and the byte after it as one C1 control, the raw byte
+// or its UTF-8 character (C2 and the byte).
+std::string eightBitForm(std::string_view sevenBit, bool asUtf8) {
+  std::string form;
+  for (std::size_t at = 0; at < sevenBit.size(); ++at) {
+    if (sevenBit[at] == '\x1b' && at + 1 < sevenBit.size()) {
+      if (asUtf8) form += '\xc2';
+      form += static_cast<char>(sevenBit[++at] + 0x40);
+    } else {
+      form += sevenBit[at];
+    }
+  }
+  return form;
+}
+
+TEST(KeyDecoderTest, EightBitIntroducersDecodeAsTheirSevenBitForms) {
+  const std::vector<Case> sequences = {
+      {"\x1b[A", {ext(scan::kUp)}},
+      {"\x1b[1;5D", {ext(scan::kCtrlLeft)}},
+      {"\x1b[6;3~", {ext(scan::kAltPageDown)}},
+      {"\x1b[200~hi\x1b[201~", {ch('h'), ch('i')}},
+      {"\x1bOA", {ext(scan::kUp)}},
+      {"\x1bOP", {ext(scan::kF1)}},
+      {"\x1bOM", {ch(key::kEnter)}},
+      {"\x1b]0;xyz\x1b\\", {}},
+      {"\x1bP1$r0m\x1b\\", {}},
+      {"\x1bPq#0;2;0~~\x1b\\", {}},
+      {"\x1bXstart of string\x1b\\", {}},
+      {"\x1b^privacy message\x1b\\", {}},
+      {"\x1b_Gi=1;OK\x1b\\", {}},
+  };
+  for (const auto charset : {KeyDecoder::Charset::utf8, KeyDecoder::Charset::latin1}) {
+    for (const Case& c : sequences) {
+      Keys keys = {ch('A')};
+      keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+      keys.push_back(ch('B'));
+      for (const bool asUtf8 : {false, true}) {
+        const std::string form = eightBitForm(c.bytes, asUtf8);
+        SCOPED_TRACE(testing::PrintToString(form) +
+                     (charset == KeyDecoder::Charset::utf8 ? " in UTF-8" : " in Latin-1"));
+        EXPECT_EQ(decode("A" + form + "B", charset), keys);
+      }
+    }
+  }
+}
+
+TEST(KeyDecoderTest, EightBitFormsMixAndStandAlone) {
+  const std::vector<Case> cases = {
+      {"A\x1b]0;xyz\x9c"
+       "B",
+       {ch('A'), ch('B')}},  // 7-bit OSC, 8-bit ST
+      {"A\x9d"
+       "0;xyz\x1b\\B",
+       {ch('A'), ch('B')}},  // and the other way round
+      {"A\x9d"
+       "0;xyz\x07"
+       "B",
+       {ch('A'), ch('B')}},
+      {"\x8f", {}},  // SS3 alone is no Alt-O
+      {"\x9c"
+       "x",
+       {ch('x')}},  // ST with no string
+      {"\x1b\x9b"
+       "A",
+       {ext(scan::kAltUp)}},
+      {"\x1b\x8f"
+       "P",
+       {ext(scan::kAltF1)}},
+      {"\x1b\x9b"
+       "99~x",
+       {ch('x')}},
+      {"\x1b\x9d"
+       "0;t\x9c",
+       {kEsc}},
+  };
+  for (const auto charset : {KeyDecoder::Charset::utf8, KeyDecoder::Charset::latin1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes));
+      EXPECT_EQ(decode(c.bytes, charset), c.keys);
+    }
+  }
+  // In UTF-8, a title's character whose bytes hold 9C ends nothing (U+011C is C4 9C); a 9C that
+  // is no part of a character does.
+  EXPECT_EQ(decode("\x1b]0;\xc4\x9cx\x07"), Keys{});
+  EXPECT_EQ(decode("\x1b]0;\xc3\xa9\x9cx"), Keys{ch('x')});
+  EXPECT_EQ(decode("\x1b\xc2\x9b"
+                   "A"),
+            Keys{ext(scan::kAltUp)});
+  // In Latin-1, 9C is ST wherever it is.
+  EXPECT_EQ(decode("\x1b]0;\xc4\x9cx", KeyDecoder::Charset::latin1), Keys{ch('x')});
 }
 
 TEST(KeyDecoderTest, Latin1BytesMapToTheCodePage) {

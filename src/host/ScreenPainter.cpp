@@ -195,6 +195,13 @@ void ScreenPainter::writeText(int row, int column, std::string_view text, std::s
   }
 }
 
+void ScreenPainter::ringBells(std::uint64_t count, std::string& out) const {
+  const std::string& bell =
+      terminal_.audibleBell.empty() ? terminal_.flashScreen : terminal_.audibleBell;
+  for (std::uint64_t rung = 0; rung < std::min(count, kMaxBellsPerFrame); ++rung)
+    out += bell;
+}
+
 ScreenPainter::Look ScreenPainter::lookOf(CellKey cell) {
   const auto character = static_cast<std::uint8_t>(cell & 0xFF);
   const auto attribute = static_cast<std::uint8_t>(cell >> 8);

@@ -42,6 +42,14 @@ public:
   // Appends to `out` printable ASCII `text` at `row`, `column` (from 0), in the normal look.
   void writeText(int row, int column, std::string_view text, std::string& out);
 
+  // Bells rung since the last frame that one frame sounds, each with its own bell string: keys
+  // that beep, typed between two frames, each ring; a paste of thousands of them, or records
+  // full of BEL bytes listed between two frames, ring no more than this.
+  static constexpr std::uint64_t kMaxBellsPerFrame = 8;
+  // Appends to `out` the terminal's bell (its flash where it has no bell) once for each of
+  // `count` bells rung, at most kMaxBellsPerFrame times.
+  void ringBells(std::uint64_t count, std::string& out) const;
+
 private:
   // What a cell looks like on the terminal: video attributes and colours (-1: the terminal's
   // own).

@@ -366,9 +366,8 @@ void TerminfoTerminal::Impl::placeCursor(bool visible, CursorShape shape, int ro
 
 void TerminfoTerminal::Impl::ringBells(std::uint64_t count, std::uint64_t& rung,
                                        std::string& out) const {
-  if (count == rung) return;
+  if (count > rung) painter->ringBells(count - rung, out);
   rung = count;
-  out += terminal.audibleBell.empty() ? terminal.flashScreen : terminal.audibleBell;
 }
 
 void TerminfoTerminal::Impl::setCursor(Cursor wanted, std::string& out) {

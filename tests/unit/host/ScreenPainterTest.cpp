@@ -530,5 +530,27 @@ TEST(ScreenPainter, PaintsCanvasesOfAnySizeCellsThatChangedOnly) {
   EXPECT_EQ(terminal.cell(0, 0).background, 4) << "the whole canvas drawn again";
 }
 
+// Each bell rung since the last frame sounds, up to a bound; a terminal without a bell flashes.
+TEST(ScreenPainter, RingsEachBellUpToABoundAFrame) {
+  TerminalCapabilities entry = ansiEntry();
+  entry.audibleBell = "\a";
+  entry.flashScreen = "\x1B[?5h\x1B[?5l";
+  const auto glyphs = glyphTable(
+      true, [](char32_t) { return true; }, "");
+  const ScreenPainter painter(entry, ColorDepth::sixteen, glyphs);
+  const std::uint64_t cap = ScreenPainter::kMaxBellsPerFrame;
+  for (const std::uint64_t rung :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{3}, cap, cap + 1, std::uint64_t{4096}}) {
+    std::string out;
+    painter.ringBells(rung, out);
+    EXPECT_EQ(out, std::string(std::min(rung, cap), '\a')) << rung;
+  }
+  entry.audibleBell.clear();
+  const ScreenPainter flashing(entry, ColorDepth::sixteen, glyphs);
+  std::string out;
+  flashing.ringBells(2, out);
+  EXPECT_EQ(out, "\x1B[?5h\x1B[?5l\x1B[?5h\x1B[?5l");
+}
+
 }  // namespace
 }  // namespace qm

@@ -66,12 +66,14 @@ paste_file() {
   e2e_tmux load-buffer -b hostile "$1" && e2e_tmux paste-buffer -t e2e -b hostile -d -r
 }
 
-# Random bytes mixed with pieces of escape sequences and UTF-8, COUNT of them from SEED, with
-# the few orders removed that are keys this screen acts on:
-#   menu: 1, 2, 3, q, Q; Esc O r and Esc O s (the keypad's 2 and 3); an Esc that is not
-#         followed by a letter or [ O P ] _ ^, which would be the Esc key;
-#   line: Ctrl-C, Enter, Esc O M (the keypad's Enter); the comma and the double quote, and
-#         Esc O l (the keypad's comma), which would bring "Redo from start";
+# Random bytes mixed with pieces of escape sequences (7- and 8-bit) and UTF-8, COUNT of them from
+# SEED, with the few orders removed that are keys this screen acts on:
+#   menu: 1, 2, 3, q, Q; SS3 r and SS3 s (the keypad's 2 and 3, after Esc O or an 8-bit SS3); an
+#         Esc that is last or followed by another Esc or by an 8-bit string's introducer (DCS,
+#         SOS, OSC, PM, APC), which would be the Esc key (Esc with anything else is Alt with a key,
+#         or with a CSI or SS3 sequence the Alt of its key);
+#   line: Ctrl-C, Enter, SS3 M (the keypad's Enter); the comma and the double quote, and SS3 l
+#         (the keypad's comma), which would bring "Redo from start";
 #   line-without-esc: the same, and without the Esc key, which erases the line, so that the
 #         line fills up.
 hostile_stream() {
@@ -80,7 +82,8 @@ hostile_stream() {
     srand($seed);
     my @pieces = ("\e", "\e[", "\eO", "\eP", "\e]", "\e_", "\e^", "\e\\", "\e[M", "\e[<", "\e[[",
                   "\a", "\x18", "\x1a", ";", "~", "\xc3", "\xe2\x94", "\xf0\x9f", "\x80", "\xff",
-                  "0" .. "9", "A" .. "Z", "a" .. "z", "\e[A", "\e[1;5D", "\e[3~", "\eOH");
+                  "0" .. "9", "A" .. "Z", "a" .. "z", "\e[A", "\e[1;5D", "\e[3~", "\eOH",
+                  "\x9b", "\x8f", "\x90", "\x9d", "\x9c", "\xc2\x9b", "\xc2\x9c", "\e\r", "\e\e[A");
     my $s = "";
     $s .= rand() < 0.5 ? chr(int rand 256) : $pieces[int rand @pieces] while length $s < $count;
     $s = substr($s, 0, $count);
@@ -89,12 +92,13 @@ hostile_stream() {
       $before = $s;
       if ($screen eq "menu") {
         $s =~ tr/123qQ//d;
-        $s =~ s/\eO(?=[rs])/O/g;
+        $s =~ s/(?:\eO|\x8f)(?=[rs])/O/g;
+        $s =~ s/\e(?=\e|\z|\xc2?[\x90\x98\x9d-\x9f])//g;
       } else {
         $s =~ tr/\x03\x0d,"//d;
-        $s =~ s/\eO(?=[lM])/O/g;
+        $s =~ s/(?:\eO|\x8f)(?=[lM])/O/g;
+        $s =~ s/\e(?![A-Za-z\[OP\]_^])//g unless $screen eq "line";
       }
-      $s =~ s/\e(?![A-Za-z\[OP\]_^])//g unless $screen eq "line";
     } while ($s ne $before);
     print $s;
   ' "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Strings and pastes the terminal sends, in tmux. In the line editor, a sixel image (DCS Esc P q),
-# an SOS string (Esc X), a mouse report with coordinates in UTF-8 (mode 1005) and an 8-bit CSI,
-# each sent whole between A and B, leave the line "AB"; Esc X alone stays Alt-X, which beeps.
+# an SOS string (Esc X), a mouse report with coordinates in UTF-8 (mode 1005), and CSI, SS3 and
+# the strings in their 8-bit forms (raw and in UTF-8), each sent whole between A and B, leave the
+# line "AB", in a UTF-8 locale and in the C locale; Esc X alone stays Alt-X, which beeps.
 # A paste into a listing that runs on does not grow the program's memory beyond a bounded queue of
 # keys (E2E_PASTE_BYTES, 1,000,000 by default).
 # Arguments: the quarrymark binary, a work directory.
@@ -23,13 +24,31 @@ STRINGS=(
   "mouse release with a UTF-8 button byte|1b 5b 4d c2 80 21 21"
   "8-bit CSI 2 J|9b 32 4a"
   "8-bit CSI ? 25 l|9b 3f 32 35 6c"
+  "CSI 2 J in UTF-8, C2 9B|c2 9b 32 4a"
+  "8-bit OSC ... 8-bit ST|9d 30 3b 78 79 7a 9c"
+  "OSC ... ST in UTF-8, C2 9D ... C2 9C|c2 9d 30 3b 78 79 7a c2 9c"
+  "8-bit DCS ... ST|90 31 24 72 30 6d 9c"
+  "8-bit DCS in UTF-8|c2 90 71 23 30 7e c2 9c"
+  "8-bit SOS|98 68 69 64 64 65 6e 9c"
+  "8-bit PM|9e 6e 6f 74 65 9c"
+  "8-bit APC, ended by Esc \\|9f 47 69 3d 31 1b 5c"
+  "8-bit SS3 A, Up: a bell, no A|8f 41"
+  "SS3 A in UTF-8|c2 8f 41"
 )
 
+# The program at its search prompt, in the C.UTF-8 locale of the tests or in LOCALE.
 start_at_prompt() {
+  local locale=${1:-}
   e2e_open_pane 80 25 || return 1
   e2e_record_output
   e2e_make_log "$E2E_DIR/CALLERS" --records 30 || return 1
-  e2e_start_program || return 1
+  if [[ -z $locale ]]; then
+    e2e_start_program || return 1
+  else
+    # The title's blocks and bars are drawn otherwise outside UTF-8: its menu text shows it.
+    e2e_shell "LC_ALL=$locale $E2E_RUN"
+    e2e_wait_text 12 26 " 1. search callers file " || return 1
+  fi
   e2e_open_prompt
 }
 
@@ -40,7 +59,7 @@ erase_line() {
 }
 
 check_strings_in_line_editor() {
-  start_at_prompt || return 1
+  start_at_prompt "$@" || return 1
   local entry
   for entry in "${STRINGS[@]}"; do
     e2e_send_hex "41 ${entry#*|} 42"
@@ -112,8 +131,9 @@ check_paste_into_listing() {
   ((E2E_CHECK_FAILED == 0))
 }
 
-e2e_check "strings, mode-1005 mouse reports and 8-bit CSI between A and B: the line is AB" \
+e2e_check "strings, mode-1005 mouse reports, 8-bit sequences between A and B: the line is AB" \
   check_strings_in_line_editor
+e2e_check "the same in the C locale: the line is AB" check_strings_in_line_editor C
 e2e_check "Esc X alone is Alt-X: a bell, nothing typed" check_alt_x_alone
 e2e_check "a paste of $PASTE_BYTES bytes into a listing: the memory stays within bounds" \
   check_paste_into_listing

@@ -110,7 +110,16 @@ void startSize(int fd, const TerminalCapabilities& terminal, int& rows, int& col
                  kDefaultColumns);
 }
 
+// NO_COLOR set to anything but the empty string asks for no colours (no-color.org).
+bool coloursRefused() {
+  const char* noColor = std::getenv("NO_COLOR");
+  return noColor != nullptr && *noColor != '\0';
+}
+
+// The colours the screen is drawn with: none where the user refuses them, else as many of the
+// terminal's as the screen can use.
 ColorDepth colorDepthOf(const TerminalCapabilities& terminal) {
+  if (coloursRefused()) return ColorDepth::none;
   const bool setsColors =
       (!terminal.setForeground.empty() && !terminal.setBackground.empty()) ||
       (!terminal.setForegroundBgr.empty() && !terminal.setBackgroundBgr.empty());

@@ -5,7 +5,8 @@
 # tmux sends them and as the terminal type itself sends them (its terminfo key strings), a search
 # of the bundled sample stopping at a match that stands out, and the shell given back on quit.
 # Arguments: the quarrymark binary, a work directory. TERMINALS and LOCALES (space-separated)
-# narrow the runs, e.g. TERMINALS=vt100 LOCALES=C.
+# narrow the runs, e.g. TERMINALS=vt100 LOCALES=C. Last, tmux-256color with NO_COLOR set, to 1
+# (no colours) and to nothing (colours).
 
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -285,16 +286,16 @@ listing_problems() {
 # ---------------------------------------------------------------------------------------------
 # The runs
 
-# Opens a pane whose shell has the command `qm TERM LOCALE` (the program with TERM and LC_ALL
-# set for it alone, then the shell's terminal modes into stty.after and "EXIT=status"), and
-# starts the program with the check's terminal type and locale. The shell's screen just before
-# the program is kept in SHELL_ROWS.
+# Opens a pane whose shell has the command `qm TERM LOCALE [NAME=VALUE...]` (the program with
+# TERM, LC_ALL and the other variables set for it alone, then the shell's terminal modes into
+# stty.after and "EXIT=status"), and starts the program with the check's terminal type, locale
+# and EXTRA_ENV. The shell's screen just before the program is kept in SHELL_ROWS.
 start_program() {
   e2e_open_pane 80 25 || return 1
   cp "$E2E_SAMPLE" "$E2E_DIR/CALLERS" || return 1
   cat >"$E2E_DIR/qm.sh" <<'EOF'
 qm() {
-  env TERM="$1" LC_ALL="$2" ./quarrymark
+  env TERM="$1" LC_ALL="$2" "${@:3}" ./quarrymark
   local status=$?
   stty -a >stty.after
   echo "EXIT=$status"
@@ -302,8 +303,9 @@ qm() {
 EOF
   e2e_shell '. ./qm.sh; stty -a >stty.before; echo shell screen marker'
   e2e_wait_text 2 1 'shell screen marker' || return 1
-  e2e_type "qm $TERM_TYPE $LOCALE"
-  e2e_wait_text 3 1 "\$ qm $TERM_TYPE $LOCALE" || return 1
+  local command="qm $TERM_TYPE $LOCALE${EXTRA_ENV:+ $EXTRA_ENV}"
+  e2e_type "$command"
+  e2e_wait_text 3 1 "\$ $command" || return 1
   SHELL_ROWS=("${E2E_ROWS[@]}")
   open_viewer || return 1
   e2e_record_output
@@ -458,4 +460,20 @@ for TERM_TYPE in $TERMINALS; do
     e2e_check "$TERM_TYPE, $LOCALE: a search stops at a match that stands out" check_search_match
   done
 done
+
+# NO_COLOR set to anything draws without colours on a colour terminal, as on one that has none;
+# set empty, it asks for nothing (no-color.org).
+if [[ " $TERMINALS " == *" tmux-256color "* && " $LOCALES " == *" C.UTF-8 "* ]]; then
+  TERM_TYPE=tmux-256color LOCALE=C.UTF-8
+  set_glyphs
+  for EXTRA_ENV in NO_COLOR=1 NO_COLOR=; do
+    DEPTH=0
+    [[ $EXTRA_ENV == NO_COLOR= ]] && DEPTH=${COLOURS[$TERM_TYPE]}
+    e2e_check "$TERM_TYPE, $EXTRA_ENV: title screen in $DEPTH colours; q gives the shell back" \
+      check_title_and_quit
+    e2e_check "$TERM_TYPE, $EXTRA_ENV: a search stops at a match that stands out" \
+      check_search_match
+  done
+  EXTRA_ENV=
+fi
 e2e_finish

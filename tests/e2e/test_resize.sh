@@ -246,11 +246,13 @@ check_storm_browser() {
 # prints: at the end the last 23 record lines, each its number and 64 blanks.
 check_storm_listing() {
   start_with_log || return 1
-  rm "$E2E_DIR/CALLERS" && truncate -s $((2 * 1024 * 1024 * 64)) "$E2E_DIR/CALLERS" || return 1
+  # 32 Mi blank records, a listing long enough to be seen under way on a loaded machine (2 Mi
+  # could end before the screen was looked at).
+  rm "$E2E_DIR/CALLERS" && truncate -s $((32 * 1024 * 1024 * 64)) "$E2E_DIR/CALLERS" || return 1
   e2e_open_prompt || return 1
   e2e_type "$NEEDLE"
   e2e_keys Enter
-  e2e_wait_match '^ [0-9]{7} *$' || return 1
+  e2e_wait_match '^ [0-9]{7,8} *$' || return 1
   storm || return 1
   e2e_want_fill 80 25 ' ' any blue
   local n

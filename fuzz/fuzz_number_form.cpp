@@ -2,7 +2,9 @@
 // integer in the whole-number form. The text must have the form's shape (sign or blank,
 // digits, one trailing blank), show at most 16 significant digits, take the exponent form only
 // where the plain form would need more, and read back as the value rounded to 16 significant
-// digits; the whole-number form must agree with it wherever a double holds the integer.
+// digits; the whole-number form must agree with it wherever a double holds the integer, show
+// the digits themselves up to 16 of them, and from 17 digits on be the number form of the
+// integer's double.
 
 #include <bit>
 #include <cmath>
@@ -143,7 +145,8 @@ void checkNumber(double value) {
   }
 }
 
-// The whole-number form: the number form's text wherever a double holds the value exactly.
+// The whole-number form: the digits up to 16 of them, the number form's text wherever a double
+// holds the value exactly, and the exponent form of the double beyond 16 digits.
 void checkWholeNumber(std::int64_t value) {
   char text[kWholeNumberRoom];
   const std::size_t length = formatWholeNumber(value, text);
@@ -151,6 +154,12 @@ void checkWholeNumber(std::int64_t value) {
   const std::string shown(text, length);
   const std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  constexpr std::uint64_t kSeventeenDigits = 10'000'000'000'000'000;
+  if (magnitude >= kSeventeenDigits) {
+    require(shown == formatNumber(static_cast<double>(value)),
+            "beyond 16 digits a whole number has the number form of its double");
+    return;
+  }
   require(shown == (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ",
           "a whole number shows its sign, digits and one blank");
   constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;

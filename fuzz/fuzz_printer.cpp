@@ -192,10 +192,12 @@ bool clears(std::string_view text) {
   return text.find('\f') != std::string_view::npos;
 }
 
-// A whole number in the number form, the digits as the standard library gives them.
+// A whole number in the number form: the digits as the standard library gives them, up to 16
+// of them; beyond, the exponent form of the number as a double.
 std::string wholeNumberText(std::int64_t value) {
   const std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  if (magnitude >= 10'000'000'000'000'000) return formatNumber(static_cast<double>(value));
   return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
 }
 

@@ -1,5 +1,6 @@
 #include "console/NumberForm.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kSignificantDigits = 16;
 constexpr double kFixedLimit = 1e16;
+// The first whole number of more than kSignificantDigits digits.
+constexpr std::uint64_t kWholeDigitsLimit = 10'000'000'000'000'000;
 
 std::string withSign(bool negative, std::string_view digits) {
   std::string text;
@@ -76,6 +79,11 @@ std::size_t formatWholeNumber(std::int64_t value, char* text) {
   // Digits from the right, on the magnitude as unsigned so that the smallest value works too.
   std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  if (magnitude >= kWholeDigitsLimit) {
+    const std::string form = formatNumber(static_cast<double>(value));
+    std::copy(form.begin(), form.end(), text);
+    return form.size();
+  }
   char digits[20];
   char* first = digits + sizeof digits;
   while (magnitude >= 100) {

@@ -16,7 +16,8 @@ inline constexpr std::size_t kRecordLength = 64;
 // form, the record's bytes from column 7 (or, behind a number of five digits or more, right
 // after the number's trailing blank), the end of the line. Up to fourteen digits the line is one
 // row; a longer number leaves too little of the row, and the printing rules start the record on
-// the next one.
+// the next one. From 10^16 the number form is the exponent form, one row again for a short one
+// such as 1D+16.
 struct RecordLine {
   std::int64_t number = 0;
   std::string_view text;

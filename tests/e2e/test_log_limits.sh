@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The edges of the file system. The longest file a 64-bit offset allows (2^63 - 1 bytes, sparse,
 # on tmpfs) is browsed from its last record, partial, and past it, and searched to a match near
-# its end: record numbers of 18 digits, no failure. A CALLERS in a current directory whose full
+# its end: record numbers of 18 digits, shown in the number form's exponent form, no failure. A CALLERS in a current directory whose full
 # path is longer than PATH_MAX is searched like any other.
 # Arguments: the quarrymark binary, a work directory.
 
@@ -14,6 +14,9 @@ printf -v NEEDLE_RECORD '%-64s' "     Uploaded   $NEEDLE  123456 bytes Zmodem"
 LONGEST=$((2 ** 63 - 1))
 LAST=$((2 ** 57))          # the record count of the longest file; its last record has 63 bytes
 NEEDLE_AT=$((LAST - 15))
+# Beyond 16 digits the number form is the exponent form, 16 digits rounded: the same for every
+# record number the browser and the search show near the end.
+SHOWN_NEAR_LAST=1.441151880758559D+17
 SHM_DIR=''
 
 remove_shm_dir() {
@@ -34,11 +37,14 @@ make_longest_log() {
     (($(stat -c %s "$log") == LONGEST))
 }
 
-# A number of 18 digits leaves too little of the row for the record, which the printing rules put
-# on the next row: ROW holds the number alone and the row below it the record, TEXT first.
+# A number in the exponent form leaves too little of the row for the record, which the printing
+# rules put on the next row: ROW holds the number (as shown) alone and the row below it the
+# record, TEXT first.
 expect_two_row_line() {
-  local row=$1 number=$2 text=$3
-  [[ ${E2E_ROWS[row]} =~ ^\ $number\ +$ && ${E2E_ROWS[row + 1]} == "$text"* ]]
+  local row=$1 number=" $2 " text=$3
+  local rest=${E2E_ROWS[row]:${#number}}
+  [[ ${E2E_ROWS[row]:0:${#number}} == "$number" && -z ${rest// /} &&
+    ${E2E_ROWS[row + 1]} == "$text"* ]]
 }
 
 check_longest_log() {
@@ -47,12 +53,12 @@ check_longest_log() {
   e2e_start_browsing || return 1
   # Down first: records LAST + 22 down to LAST, blank but for the last one's 63 bytes.
   e2e_keys Down
-  e2e_poll "$E2E_TIMEOUT" expect_two_row_line 22 "$LAST" "LAST RECORD, 63 BYTES" ||
+  e2e_poll "$E2E_TIMEOUT" expect_two_row_line 22 "$SHOWN_NEAR_LAST" "LAST RECORD, 63 BYTES" ||
     { e2e_fail "Down does not show the last record at the bottom"; e2e_dump_screen; return 1; }
-  e2e_expect_text 20 1 " $((LAST + 1)) "
+  e2e_expect_text 20 1 " $SHOWN_NEAR_LAST "
   # Home: LAST down to LAST - 22 on 46 rows, of which the last 23 stay in view.
   e2e_keys Home
-  e2e_poll "$E2E_TIMEOUT" expect_two_row_line 8 "$NEEDLE_AT" "$NEEDLE_RECORD" ||
+  e2e_poll "$E2E_TIMEOUT" expect_two_row_line 8 "$SHOWN_NEAR_LAST" "$NEEDLE_RECORD" ||
     { e2e_fail "Home does not show record $NEEDLE_AT"; e2e_dump_screen; return 1; }
   e2e_keys End
   e2e_wait_text 23 1 " 1 " || return 1
@@ -60,7 +66,7 @@ check_longest_log() {
   e2e_keys Escape
   e2e_wait_title_screen || return 1
   e2e_search_for "$NEEDLE" || return 1
-  e2e_poll "$E2E_TIMEOUT" expect_two_row_line 22 "$NEEDLE_AT" "$NEEDLE_RECORD" ||
+  e2e_poll "$E2E_TIMEOUT" expect_two_row_line 22 "$SHOWN_NEAR_LAST" "$NEEDLE_RECORD" ||
     { e2e_fail "no stop at record $NEEDLE_AT"; e2e_dump_screen; return 1; }
   e2e_grab || return 1
   e2e_expect_colour 23 10 yellow blue

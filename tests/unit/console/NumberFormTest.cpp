@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -76,9 +79,24 @@ TEST(WholeNumberForm, AgreesWithTheNumberFormForWholeValues) {
               formatNumber(static_cast<double>(value)))
         << value;
   }
-  char text[kWholeNumberRoom];
-  EXPECT_EQ(std::string(text, formatWholeNumber(INT64_MIN, text)), "-9223372036854775808 ");
-  EXPECT_EQ(std::string(text, formatWholeNumber(INT64_MAX, text)), " 9223372036854775807 ");
+}
+
+// Beyond 16 digits a whole number takes the exponent form, as the number form gives it.
+TEST(WholeNumberForm, TakesTheExponentFormFromSeventeenDigits) {
+  const std::pair<std::int64_t, std::string_view> cases[] = {
+      {9'999'999'999'999'999, " 9999999999999999 "},
+      {10'000'000'000'000'000, " 1D+16 "},
+      {-10'000'000'000'000'000, "-1D+16 "},
+      {12'345'678'901'234'567, " 1.234567890123457D+16 "},
+      {250'000'000'000'000'000, " 2.5D+17 "},
+      {std::int64_t{1} << 57, " 1.441151880758559D+17 "},
+      {INT64_MAX, " 9.223372036854776D+18 "},
+      {INT64_MIN, "-9.223372036854776D+18 "},
+  };
+  for (const auto& [value, form] : cases) {
+    char text[kWholeNumberRoom];
+    EXPECT_EQ(std::string_view(text, formatWholeNumber(value, text)), form) << value;
+  }
 }
 
 }  // namespace

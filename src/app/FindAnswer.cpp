@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <vector>
 
 #include "app/Logon.h"
@@ -160,10 +159,11 @@ private:
 
   // The matches kept by a reading forwards, newest first.
   void reportKeptInOrder() {
-    for (const KeptMatch& match : std::ranges::reverse_view(keptInOrder_)) {
+    // Reverse iterators rather than a reverse view: clang 14 cannot use libstdc++ 12's views.
+    for (auto match = keptInOrder_.rbegin(); match != keptInOrder_.rend(); ++match) {
       found_ = true;
-      report(match.match.reported(),
-             match.logon ? std::optional(match.logon->reported()) : std::nullopt);
+      report(match->match.reported(),
+             match->logon ? std::optional(match->logon->reported()) : std::nullopt);
     }
     keptInOrder_.clear();
   }

@@ -96,12 +96,21 @@ bool portableRecordHolds(const char* record, std::size_t starts, const Pattern& 
   return false;
 }
 
-// The kernels below scan records [0, end) from `end` down, each of them followed by at least
-// the text's length - 1 readable bytes; all starts of a whole record are allowed.
-std::size_t portableLastMatch(const char* records, std::size_t end, const Pattern& pattern) {
+// The kernels below scan records [begin, end) from `end` down, or from `begin` up where
+// kForward, each of them followed by at least the text's length - 1 readable bytes; all starts
+// of a whole record are allowed. `step` counts the records taken, `index` is the one it takes.
+template <bool kForward>
+constexpr std::size_t scanIndex(std::size_t begin, std::size_t end, std::size_t step) {
+  return kForward ? step : end - 1 - (step - begin);
+}
+
+template <bool kForward>
+std::size_t portableMatch(const char* records, std::size_t begin, std::size_t end,
+                          const Pattern& pattern) {
   const std::size_t starts = kRecordLength - pattern.length + 1;
-  while (end-- > 0) {
-    if (portableRecordHolds(records + end * kRecordLength, starts, pattern)) return end;
+  for (std::size_t step = begin; step < end; ++step) {
+    const std::size_t index = scanIndex<kForward>(begin, end, step);
+    if (portableRecordHolds(records + index * kRecordLength, starts, pattern)) return index;
   }
   return RecordMatcher::kNoRecord;
 }
@@ -121,11 +130,13 @@ __m128i sse2Candidates(const char* start, const Pattern& pattern) {
   return _mm_and_si128(headsFit, tailsFit);
 }
 
-template <bool kFolded>
-std::size_t sse2LastMatch(const char* records, std::size_t end, const Pattern& pattern) {
+template <bool kFolded, bool kForward>
+std::size_t sse2Match(const char* records, std::size_t begin, std::size_t end,
+                      const Pattern& pattern) {
   const std::uint64_t starts = startsIn(kRecordLength, pattern.length);
-  while (end-- > 0) {
-    const char* record = records + end * kRecordLength;
+  for (std::size_t step = begin; step < end; ++step) {
+    const std::size_t index = scanIndex<kForward>(begin, end, step);
+    const char* record = records + index * kRecordLength;
     __m128i parts[4];
     for (std::size_t i = 0; i < 4; ++i)
       parts[i] = sse2Candidates<kFolded>(record + 16 * i, pattern);
@@ -137,7 +148,7 @@ std::size_t sse2LastMatch(const char* records, std::size_t end, const Pattern& p
       candidates |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(parts[i])))
                     << (16 * i);
     }
-    if (anyStartHolds(record, candidates & starts, pattern)) return end;
+    if (anyStartHolds(record, candidates & starts, pattern)) return index;
   }
   return RecordMatcher::kNoRecord;
 }
@@ -160,12 +171,13 @@ QUARRYMARK_AVX2_FUNCTION __m256i avx2Candidates(const char* start, const Pattern
   return _mm256_and_si256(headsFit, tailsFit);
 }
 
-template <bool kFolded>
-QUARRYMARK_AVX2_FUNCTION std::size_t avx2LastMatch(const char* records, std::size_t end,
-                                                   const Pattern& pattern) {
+template <bool kFolded, bool kForward>
+QUARRYMARK_AVX2_FUNCTION std::size_t avx2Match(const char* records, std::size_t begin,
+                                               std::size_t end, const Pattern& pattern) {
   const std::uint64_t starts = startsIn(kRecordLength, pattern.length);
-  while (end-- > 0) {
-    const char* record = records + end * kRecordLength;
+  for (std::size_t step = begin; step < end; ++step) {
+    const std::size_t index = scanIndex<kForward>(begin, end, step);
+    const char* record = records + index * kRecordLength;
     const __m256i low = avx2Candidates<kFolded>(record, pattern);
     const __m256i high = avx2Candidates<kFolded>(record + 32, pattern);
     const __m256i any = _mm256_or_si256(low, high);
@@ -173,27 +185,28 @@ QUARRYMARK_AVX2_FUNCTION std::size_t avx2LastMatch(const char* records, std::siz
     const std::uint64_t candidates =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
-    if (anyStartHolds(record, candidates & starts, pattern)) return end;
+    if (anyStartHolds(record, candidates & starts, pattern)) return index;
   }
   return RecordMatcher::kNoRecord;
 }
 #endif
 
-std::size_t lastMatch(const char* records, std::size_t end, const Pattern& pattern,
-                      simd::Level level) {
+template <bool kForward>
+std::size_t kernelMatch(const char* records, std::size_t begin, std::size_t end,
+                        const Pattern& pattern, simd::Level level) {
   switch (level) {
 #if QUARRYMARK_USE_AVX2
     case simd::Level::avx2:
-      return pattern.folded ? avx2LastMatch<true>(records, end, pattern)
-                            : avx2LastMatch<false>(records, end, pattern);
+      return pattern.folded ? avx2Match<true, kForward>(records, begin, end, pattern)
+                            : avx2Match<false, kForward>(records, begin, end, pattern);
 #endif
 #if QUARRYMARK_USE_SSE2
     case simd::Level::sse2:
-      return pattern.folded ? sse2LastMatch<true>(records, end, pattern)
-                            : sse2LastMatch<false>(records, end, pattern);
+      return pattern.folded ? sse2Match<true, kForward>(records, begin, end, pattern)
+                            : sse2Match<false, kForward>(records, begin, end, pattern);
 #endif
     default:
-      return portableLastMatch(records, end, pattern);
+      return portableMatch<kForward>(records, begin, end, pattern);
   }
 }
 
@@ -216,12 +229,35 @@ bool RecordMatcher::matches(std::string_view record) const {
   return false;
 }
 
+std::uint64_t RecordMatcher::matchStarts(std::string_view record) const {
+  const std::size_t length = searchText_.size();
+  record = record.substr(0, kRecordLength);
+  if (length == 0 || record.size() < length) return 0;
+  const Pattern pattern = patternOf(searchText_, case_ == Case::ignored);
+  std::uint64_t starts = 0;
+  for (std::size_t start = 0; start + length <= record.size(); ++start) {
+    if (pattern.candidate(record.data() + start) && pattern.at(record.data() + start)) {
+      starts |= std::uint64_t{1} << start;
+    }
+  }
+  return starts;
+}
+
 std::size_t RecordMatcher::lastMatchingRecord(std::string_view records, std::size_t end) const {
+  return matchingRecord(records, 0, end, false);
+}
+
+std::size_t RecordMatcher::firstMatchingRecord(std::string_view records, std::size_t begin) const {
+  return matchingRecord(records, begin, records.size(), true);
+}
+
+std::size_t RecordMatcher::matchingRecord(std::string_view records, std::size_t begin,
+                                          std::size_t end, bool forward) const {
   const std::size_t length = searchText_.size();
   const std::size_t size = records.size();
   end = std::min(end, (size + kRecordLength - 1) / kRecordLength);
-  if (end == 0) return kNoRecord;
-  if (length == 0) return end - 1;
+  if (begin >= end) return kNoRecord;
+  if (length == 0) return forward ? begin : end - 1;
   if (length > kRecordLength) return kNoRecord;
 
   const Pattern pattern = patternOf(searchText_, case_ == Case::ignored);
@@ -230,16 +266,26 @@ std::size_t RecordMatcher::lastMatchingRecord(std::string_view records, std::siz
   const std::size_t readableRecords =
       size >= kRecordLength + length - 1 ? (size - (kRecordLength + length - 1)) / kRecordLength + 1
                                          : 0;
-  const std::size_t scanned = std::min(end, readableRecords);
-  for (std::size_t index = end; index > scanned; --index) {
-    const std::size_t start = (index - 1) * kRecordLength;
-    const std::size_t recordLength = std::min(kRecordLength, size - start);
-    if (recordLength >= length &&
-        portableRecordHolds(records.data() + start, recordLength - length + 1, pattern)) {
-      return index - 1;
+  const std::size_t scanned = std::clamp(readableRecords, begin, end);
+  const auto lastRecordsMatch = [&]() -> std::size_t {
+    for (std::size_t step = scanned; step < end; ++step) {
+      const std::size_t index = forward ? step : end - 1 - (step - scanned);
+      const std::size_t start = index * kRecordLength;
+      const std::size_t recordLength = std::min(kRecordLength, size - start);
+      if (recordLength >= length &&
+          portableRecordHolds(records.data() + start, recordLength - length + 1, pattern)) {
+        return index;
+      }
     }
+    return kNoRecord;
+  };
+  if (!forward) {
+    const std::size_t last = lastRecordsMatch();
+    if (last != kNoRecord) return last;
+    return kernelMatch<false>(records.data(), begin, scanned, pattern, level_);
   }
-  return lastMatch(records.data(), scanned, pattern, level_);
+  const std::size_t first = kernelMatch<true>(records.data(), begin, scanned, pattern, level_);
+  return first != kNoRecord ? first : lastRecordsMatch();
 }
 
 }  // namespace qm

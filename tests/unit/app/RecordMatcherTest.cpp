@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -42,9 +43,18 @@ std::size_t lastMatchAskingEachRecord(const RecordMatcher& matcher, std::string_
   return found;
 }
 
-// The scan of a run of records finds what asking each record in turn finds, on every path the
-// processor offers: no match across two records, none past a partial last record, the case
-// folded or not, the text of any length at any place.
+// The first of records `begin` on of `records` that `matcher` says matches.
+std::size_t firstMatchAskingEachRecord(const RecordMatcher& matcher, std::string_view records,
+                                       std::size_t begin) {
+  for (std::size_t r = begin; r * 64 < records.size(); ++r) {
+    if (matcher.matches(records.substr(r * 64, 64))) return r;
+  }
+  return RecordMatcher::kNoRecord;
+}
+
+// The scan of a run of records, down from a record or up from one, finds what asking each
+// record in turn finds, on every path the processor offers: no match across two records, none
+// past a partial last record, the case folded or not, the text of any length at any place.
 TEST(RecordMatcher, ScanOfARunOfRecordsAgreesWithEachRecord) {
   std::mt19937 random(11);
   std::uniform_int_distribution<int> letter(0, 5);
@@ -71,8 +81,44 @@ TEST(RecordMatcher, ScanOfARunOfRecordsAgreesWithEachRecord) {
           ASSERT_EQ(matcher.lastMatchingRecord(records, end),
                     lastMatchAskingEachRecord(reference, records, end))
               << records << " / " << searchText << " before " << end;
+          ASSERT_EQ(matcher.firstMatchingRecord(records, end),
+                    firstMatchAskingEachRecord(reference, records, end))
+              << records << " / " << searchText << " from " << end;
         }
       }
+    }
+  }
+}
+
+// The starts of the text in a record are every place a plain search finds it, overlapping ones
+// included, the case folded or not.
+TEST(RecordMatcher, MatchStartsAreEveryPlaceTheTextStands) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> letter(0, 3);
+  const char letters[] = "ABab";
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string record(1 + static_cast<std::size_t>(random() % 64), ' ');
+    for (char& c : record)
+      c = letters[letter(random)];
+    std::string searchText(static_cast<std::size_t>(trial % 4), ' ');
+    for (char& c : searchText)
+      c = letters[letter(random)];
+    for (const auto letterCase : {RecordMatcher::Case::exact, RecordMatcher::Case::ignored}) {
+      const auto fold = [&](std::string text) {
+        if (letterCase == RecordMatcher::Case::ignored) {
+          for (char& c : text)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        return text;
+      };
+      std::uint64_t want = 0;
+      const std::string folded = fold(record);
+      for (std::size_t at = folded.find(fold(searchText));
+           !searchText.empty() && at != std::string::npos;
+           at = folded.find(fold(searchText), at + 1))
+        want |= std::uint64_t{1} << at;
+      EXPECT_EQ(RecordMatcher(searchText, letterCase).matchStarts(record), want)
+          << record << " / " << searchText;
     }
   }
 }

@@ -23,17 +23,25 @@ void ScriptedTerminal::presentCanvas(const Canvas& canvas) {
 
 KeyValue ScriptedTerminal::readKey() {
   if (keys_.empty()) return {};
-  Step step = std::move(keys_.front());
+  Step& step = keys_.front();
+  if (!step.key) {
+    // The user looks: nothing is typed until the program has waited.
+    if (step.resize) size_ = *std::exchange(step.resize, std::nullopt);
+    return {};
+  }
+  KeyValue key = std::move(*step.key);
   keys_.pop_front();
-  meanwhile_ = std::move(step.meanwhile);
-  if (step.resize) size_ = *step.resize;
-  return step.key.value_or(KeyValue{});
+  return key;
 }
 
 void ScriptedTerminal::waitForInput() {
   if (lastPresented_ != nullptr) waits_.push_back(*lastPresented_);
   if (lastCanvas_ != nullptr) canvasWaits_.push_back(*lastCanvas_);
-  if (meanwhile_) std::exchange(meanwhile_, {})();
+  if (!keys_.empty() && !keys_.front().key) {
+    std::function<void()> meanwhile = std::move(keys_.front().meanwhile);
+    keys_.pop_front();
+    if (meanwhile) meanwhile();
+  }
   if (keys_.empty()) throw ScriptExhausted();
 }
 

@@ -35,8 +35,8 @@ public:
   }
   // Each byte of `text` as an ordinary key.
   void typeText(const std::string& text);
-  // The user stops typing here and looks: the program finds no key waiting, so it waits, and
-  // the screen of that wait is kept in waits().
+  // The user stops typing here and looks: the program finds no key waiting, however often it
+  // asks, until it waits; the screen of that wait is kept in waits().
   void look() { keys_.push_back({}); }
   // The same, and while the program waits `meanwhile` runs (the host rewrites the log, ...).
   void look(std::function<void()> meanwhile) {
@@ -78,7 +78,6 @@ private:
   };
 
   std::deque<Step> keys_;
-  std::function<void()> meanwhile_;  // of the look the program reached last
   std::vector<Screen> waits_;
   std::vector<Canvas> canvasWaits_;
   const Screen* lastPresented_ = nullptr;

@@ -15,7 +15,7 @@ _quarrymark() {
     esac
   done
   if [[ $cur == -* ]] && ((i == COMP_CWORD)); then
-    mapfile -t COMPREPLY < <(compgen -W '--find --ignore-case --json --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '--find --ignore-case --json --view --help --version' -- "$cur")
     return 0
   fi
   compopt -o filenames 2>/dev/null

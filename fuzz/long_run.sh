@@ -14,7 +14,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 workers=${2:-2}
 targets=("${@:3}")
-((${#targets[@]})) || targets=(fuzz_printer fuzz_record_listing fuzz_number_form fuzz_line_editor fuzz_key_decoder)
+((${#targets[@]})) || targets=(fuzz_printer fuzz_record_listing fuzz_number_form fuzz_line_editor fuzz_key_decoder
+  fuzz_view_keys)
 binaries=${FUZZ_BUILD_DIR:-build-fuzz}/fuzz
 work=$binaries/long-run
 

@@ -2,15 +2,19 @@
 
 #include <clocale>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/FindAnswer.h"
 #include "app/NamedLog.h"
 #include "app/Program.h"
+#include "app/ViewMode.h"
 #include "console/Console.h"
+#include "console/Display.h"
 #include "host/LocaleEncoding.h"
 #include "host/PosixFileSystem.h"
 #include "host/StandardOutput.h"
@@ -56,6 +60,39 @@ int runFind(const qm::CommandLine& line) {
     complain(notice);
   if (!outcome.error.empty()) complain(outcome.error);
   return outcome.exitStatus;
+}
+
+int runView(const qm::CommandLine& line) {
+  qm::PosixFileSystem fileSystem;
+  // Checked before the terminal is taken, and never created.
+  qm::NamedLog log = qm::NamedLog::open(fileSystem, line.log.value_or(qm::kCallersFileName));
+  if (!log.isOpen()) {
+    complain(log.failure());
+    return kUsageStatus;
+  }
+  std::string why;
+  auto terminal = qm::TerminfoTerminal::open(why);
+  if (!terminal) {
+    say(why);  // escaped by the terminal
+    return 1;
+  }
+  try {
+    qm::Display display(*terminal);
+    qm::ViewMode(
+        display, fileSystem, std::move(log),
+        line.ignoreCase ? qm::RecordMatcher::Case::ignored : qm::RecordMatcher::Case::exact)
+        .run();
+  } catch (const qm::TerminalLost& lost) {
+    terminal->restore();
+    say(lost.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    terminal->restore();
+    say("out of memory");
+    return 1;
+  }
+  terminal->restore();
+  return 0;
 }
 
 int runScreen(const qm::CommandLine& line) {
@@ -119,6 +156,8 @@ int main(int argc, char** argv) {
       return kUsageStatus;
     case qm::CommandLine::Action::find:
       return runFind(line);
+    case qm::CommandLine::Action::view:
+      return runView(line);
     case qm::CommandLine::Action::runScreen:
       break;
   }

@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-enum class Option { find, ignoreCase, json, help, version };
+enum class Option { find, ignoreCase, json, view, help, version };
 
 // How an option is written on the command line, and which option it is.
 struct OptionForm {
@@ -20,9 +20,9 @@ struct OptionForm {
 };
 
 constexpr OptionForm kOptions[] = {
-    {"find", 'f', true, Option::find},        {"ignore-case", 'i', false, Option::ignoreCase},
-    {"json", 0, false, Option::json},         {"help", 'h', false, Option::help},
-    {"version", 'V', false, Option::version},
+    {"find", 'f', true, Option::find},  {"ignore-case", 'i', false, Option::ignoreCase},
+    {"json", 0, false, Option::json},   {"view", 0, false, Option::view},
+    {"help", 'h', false, Option::help}, {"version", 'V', false, Option::version},
 };
 
 std::string quoted(std::string_view text) {
@@ -134,6 +134,9 @@ private:
       case Option::json:
         line_.json = true;
         break;
+      case Option::view:
+        viewGiven_ = true;
+        break;
       case Option::help:
         return stop(CommandLine::Action::showHelp);
       case Option::version:
@@ -142,8 +145,11 @@ private:
   }
 
   void finish() {
+    if (viewGiven_ && findGiven_) return fail("options '--view' and '--find' do not go together");
     if (line_.json && !findGiven_) return fail("option '--json' works only with '--find'");
-    line_.action = findGiven_ ? CommandLine::Action::find : CommandLine::Action::runScreen;
+    line_.action = findGiven_   ? CommandLine::Action::find
+                   : viewGiven_ ? CommandLine::Action::view
+                                : CommandLine::Action::runScreen;
   }
 
   void fail(std::string error) {
@@ -160,6 +166,7 @@ private:
   std::size_t next_ = 0;
   bool optionsEnded_ = false;
   bool findGiven_ = false;
+  bool viewGiven_ = false;
   bool done_ = false;
   CommandLine line_;
 };
@@ -173,18 +180,22 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 std::string usageText() {
   return "Usage: quarrymark [--ignore-case] [LOG]\n"
          "       quarrymark --find TEXT [--ignore-case] [--json] [LOG]\n"
+         "       quarrymark --view [--ignore-case] [LOG]\n"
          "       quarrymark --help | --version\n"
          "\n"
          "Search and browse the CALLERS log of an RBBS 17.1A host on an 80x25 screen, or\n"
          "list who uploaded or downloaded a file.\n"
          "\n"
          "LOG is the callers log, a file or a directory holding CALLERS; it must exist.\n"
-         "Without LOG: CALLERS in the current directory, created empty when missing.\n"
+         "Without LOG: CALLERS in the current directory, which the screen creates empty\n"
+         "when it is missing.\n"
          "\n"
          "  -f, --find TEXT    list every record that holds TEXT, newest first, each with\n"
          "                     the logon record of its session (the caller); no screen\n"
-         "  -i, --ignore-case  letters A-Z match a-z, with --find and in the search\n"
+         "  -i, --ignore-case  letters A-Z match a-z, with --find and in the searches\n"
          "      --json         with --find: one JSON object a line\n"
+         "      --view         view the log one record a row on the whole terminal,\n"
+         "                     with jumps, searches and each record's session\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
          "\n"

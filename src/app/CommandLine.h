@@ -11,13 +11,14 @@ namespace qm {
 //
 //   quarrymark [--ignore-case] [LOG]
 //   quarrymark --find TEXT [--ignore-case] [--json] [LOG]
+//   quarrymark --view [--ignore-case] [LOG]
 //   quarrymark --help | --version
 //
 // Options and LOG may come in any order; "--" ends the options. Short options may be grouped
 // (-if TEXT), a short option's argument may follow it directly (-fTEXT) and a long one's after
 // "=" (--find=TEXT); a long option may be shortened to any prefix that names only it.
 struct CommandLine {
-  enum class Action { runScreen, find, showHelp, showVersion, usageError };
+  enum class Action { runScreen, find, view, showHelp, showVersion, usageError };
 
   Action action = Action::runScreen;
   // The log named on the command line; none: CALLERS in the current directory.

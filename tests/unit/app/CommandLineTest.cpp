@@ -48,6 +48,8 @@ TEST(CommandLine, ReadsEveryAcceptedForm) {
       {{"--find", "--", "--", "--"}, Action::find, "--", "--", false, false},
       {{"--", "-i"}, Action::runScreen, "-i", "", false, false},
       {{"-"}, Action::runScreen, "-", "", false, false},
+      {{"--view"}, Action::view, none, "", false, false},
+      {{"-i", "--vi", "logs"}, Action::view, "logs", "", true, false},
       {{"--help"}, Action::showHelp, none, "", false, false},
       {{"-h", "--bogus"}, Action::showHelp, none, "", false, false},
       {{"log", "-V"}, Action::showVersion, "log", "", false, false},
@@ -82,6 +84,10 @@ TEST(CommandLine, RefusesWithAOneLineReason) {
       {{"--json=yes", "--find", "X"}, "option '--json' takes no argument"},
       {{"--help=me"}, "option '--help' takes no argument"},
       {{"--json"}, "option '--json' works only with '--find'"},
+      {{"--view", "--json"}, "option '--json' works only with '--find'"},
+      {{"--view", "-f", "X"}, "options '--view' and '--find' do not go together"},
+      {{"--view=yes"}, "option '--view' takes no argument"},
+      {{"--v"}, "ambiguous option '--v'"},
       {{"-f", "A", "-f", "B"}, "option '--find' given more than once"},
       {{"one", "two"}, "more than one LOG: 'two'"},
       {{"-f", "X", "one", "--", "two"}, "more than one LOG: 'two'"},
@@ -97,8 +103,8 @@ TEST(CommandLine, RefusesWithAOneLineReason) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndVersionNamesTheProgram) {
   const std::string help = usageText();
-  for (const char* option : {"--find TEXT", "-f,", "--ignore-case", "-i,", "--json", "--help",
-                             "-h,", "--version", "-V,", "[LOG]", "Exit status"}) {
+  for (const char* option : {"--find TEXT", "-f,", "--ignore-case", "-i,", "--json", "--view",
+                             "--help", "-h,", "--version", "-V,", "[LOG]", "Exit status"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   for (std::size_t start = 0, end; start < help.size(); start = end + 1) {

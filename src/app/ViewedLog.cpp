@@ -1,0 +1,31 @@
+#include "app/ViewedLog.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qm {
+
+ViewedLog::ViewedLog(FileSystem& fileSystem, NamedLog log)
+    : fileSystem_(fileSystem), log_(std::move(log)), reader_(fileSystem) {}
+
+bool ViewedLog::refresh(int& error) {
+  std::uint64_t bytes = 0;
+  error = 0;
+  if (!fileSystem_.length(log_.handle(), bytes, error)) return false;
+  length_ = std::min(bytes, kLongestFile);
+  return true;
+}
+
+RecordBlock ViewedLog::read(RecordNumber first, RecordNumber last) {
+  return reader_.read(log_.handle(), first, last, length_);
+}
+
+RecordBlock ViewedLog::readEndingAt(RecordNumber last, RecordNumber lowest) {
+  return reader_.readEndingAt(log_.handle(), last, lowest, length_);
+}
+
+RecordBlock ViewedLog::readStartingAt(RecordNumber first) {
+  return reader_.readStartingAt(log_.handle(), first, length_);
+}
+
+}  // namespace qm

@@ -76,7 +76,7 @@ check_completion() {
   [[ -f $INSTALLED_COMPLETION ]] || { e2e_fail "no completion $INSTALLED_COMPLETION"; return 1; }
   local got
   got=$(complete_words quarrymark --)
-  [[ $got == $'--find\n--ignore-case\n--json\n--help\n--version' ]] ||
+  [[ $got == $'--find\n--ignore-case\n--json\n--view\n--help\n--version' ]] ||
     e2e_fail "options offered for --: $got"
   got=$(complete_words quarrymark --i)
   [[ $got == --ignore-case ]] || e2e_fail "--i completes to: $got"

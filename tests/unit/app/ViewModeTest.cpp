@@ -34,7 +34,7 @@ std::string sessionsLog(int sessions, int activities) {
   std::string log;
   for (int s = 1; s <= sessions; ++s) {
     const int day = (s - 1) / 12;
-    char date[9];
+    char date[16];
     std::snprintf(date, sizeof date, "%02d-%02d-87", 3 + day / 31, 1 + day % 31);
     log += logonRecord("CALLER " + std::to_string(s), date);
     for (int a = 1; a <= activities; ++a)

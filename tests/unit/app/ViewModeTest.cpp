@@ -332,7 +332,7 @@ TEST(ViewMode, MatchesOnTheScreenInYellow) {
     const std::string text = canvasRow(screen, row);
     const bool current = number == 20;
     for (int column = 1; column <= screen.columns(); ++column) {
-      const std::size_t at = static_cast<std::size_t>(column - 1);
+      const auto at = static_cast<std::size_t>(column - 1);
       bool inMatch = false;
       for (std::size_t start = text.find("X.ZIP"); start != std::string::npos;
            start = text.find("X.ZIP", start + 1))

@@ -2,7 +2,8 @@
 # The installation as a user gets it: `cmake --install` into a fresh prefix puts the program in
 # bin/, the compressed man page in share/man/man1/, the bash completion in
 # share/bash-completion/completions/ and the documents and the sample log in share/doc/quarrymark/;
-# the page renders without a warning, the completion completes, and the installed program runs.
+# the page renders without a warning, the completion completes, and the installed program runs;
+# the build's own install_manifest.txt, a user's record of an install, stays as it was.
 # Arguments: the quarrymark binary (BUILD/quarrymark), a work directory.
 
 # shellcheck source=lib.sh
@@ -20,12 +21,23 @@ source_dir() {
   sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD_DIR/CMakeCache.txt"
 }
 
+# The build's own install manifest, a user's record of what `cmake --install` put in place: its
+# text, or "none".
+user_manifest() {
+  cat "$BUILD_DIR/install_manifest.txt" 2>/dev/null || echo none
+}
+
+# The test installs the one component every install rule is in, by name: its record goes to
+# install_manifest_Unspecified.txt, and the user's install_manifest.txt is left as it was.
 check_install_layout() {
-  local log=$E2E_WORK/install.log
-  if ! cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$log" 2>&1; then
+  local log=$E2E_WORK/install.log manifest
+  manifest=$(user_manifest)
+  if ! cmake --install "$BUILD_DIR" --prefix "$PREFIX" --component Unspecified >"$log" 2>&1; then
     e2e_fail "cmake --install $BUILD_DIR failed: $(cat "$log")"
     return 1
   fi
+  [[ $(user_manifest) == "$manifest" ]] ||
+    e2e_fail "the install rewrote $BUILD_DIR/install_manifest.txt, the user's record of an install"
   [[ -x $INSTALLED_BIN ]] || e2e_fail "no executable $INSTALLED_BIN"
   cmp -s "$E2E_BIN" "$INSTALLED_BIN" || e2e_fail "$INSTALLED_BIN is not the program just built"
   [[ -f $INSTALLED_PAGE ]] || { e2e_fail "no man page $INSTALLED_PAGE"; return 1; }

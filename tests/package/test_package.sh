@@ -2,7 +2,7 @@
 # The Debian package as a packager gets it: cpack builds it from a release build, it holds the
 # program, the compressed man page of this version, the bash completion, the copyright, the
 # changelog of this version and the sample log as an example, and lintian, at every level it
-# has, finds nothing to say.
+# has, finds nothing to say; the build's install_manifest.txt stays as it was.
 #
 #   test_package.sh BUILD_DIR WORK_DIR
 set -euo pipefail
@@ -22,8 +22,14 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
+# The build's install_manifest.txt is a user's record of an install, which packaging leaves alone.
+user_manifest() {
+  cat "$build/install_manifest.txt" 2>/dev/null || echo none
+}
+manifest=$(user_manifest)
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; exit 1; }
+[[ $(user_manifest) == "$manifest" ]] || fail "cpack rewrote $build/install_manifest.txt"
 packages=("$work"/*.deb)
 if ((${#packages[@]} != 1)) || [[ ! -f ${packages[0]} ]]; then
   echo "no single .deb in $work"

@@ -1,5 +1,8 @@
 #include "codec/OutsideText.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "codec/ControlCharacters.h"
 
 namespace qm {
@@ -44,6 +47,40 @@ std::size_t utf8Length(std::string_view text) {
   return length;
 }
 
+// The format characters (Unicode's general category Cf, as of Unicode 15) and the line and
+// paragraph separators: bidi controls, zero-width characters, the BOM, invisible operators,
+// tags, interlinear annotations. A terminal shows none of them as a glyph; they reorder, hide or
+// break the text around them, so that a path could read as another one.
+struct CharacterRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr CharacterRange kFormatCharacters[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+// A character that is written escaped like a control byte: a C1 control, a format character.
+bool isEscapedCharacter(char32_t character) {
+  if (character >= 0x80 && character <= 0x9F) return true;
+  const auto* range =
+      std::ranges::lower_bound(kFormatCharacters, character, {}, &CharacterRange::last);
+  return range != std::end(kFormatCharacters) && range->first <= character;
+}
+
+// The character of the valid UTF-8 sequence `bytes`.
+char32_t characterOf(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes.front());
+  char32_t character = lead & (0x7F >> bytes.size());
+  for (const char byte : bytes.substr(1))
+    character = character << 6 | (static_cast<unsigned char>(byte) & 0x3F);
+  return character;
+}
+
 void appendEscaped(std::string& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   out += "\\x";
@@ -70,12 +107,11 @@ std::string escapeControls(std::string_view text, TextEncoding encoding) {
       }
       ++at;
     } else if (const std::size_t length = utf8Length(text.substr(at));
-               length > 0 &&
-               !(byte == 0xC2 && isControl(static_cast<unsigned char>(text[at + 1])))) {
+               length > 0 && !isEscapedCharacter(characterOf(text.substr(at, length)))) {
       out.append(text.substr(at, length));
       at += length;
     } else {
-      // No character, or a C1 control as one: each byte of it escaped.
+      // No character, or a C1 control or format character as one: each byte of it escaped.
       const std::size_t end = at + (length > 0 ? length : 1);
       for (; at < end; ++at)
         appendEscaped(out, static_cast<unsigned char>(text[at]));

@@ -10,10 +10,12 @@ namespace qm {
 enum class TextEncoding { utf8, singleByte };
 
 // Text from outside the program (a terminal type, a path, a system message), made fit to be
-// written to a terminal as part of a message: every control byte (C0, DEL, C1; in UTF-8 also
-// C1 as a character) and, in UTF-8, every byte of no valid character becomes \xHH, a backslash
-// becomes \\, the rest stays as it is. No byte of the result can start an escape sequence or
-// move the cursor.
+// written to a terminal as part of a message: every control byte (C0, DEL, C1) and, in UTF-8,
+// each byte of a C1 control or a format character (bidi controls such as U+202E, zero-width
+// characters, the BOM: Unicode's Cf, and the line and paragraph separators) and every byte of
+// no valid character becomes \xHH, a backslash becomes \\, the rest stays as it is. No byte of
+// the result can start an escape sequence or move the cursor, and no character reorders or
+// hides the text around it.
 std::string escapeControls(std::string_view text, TextEncoding encoding);
 
 }  // namespace qm

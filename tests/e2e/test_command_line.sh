@@ -132,10 +132,14 @@ check_statuses_and_messages() {
   [[ $OUT =~ ^quarrymark\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || e2e_fail "--version says '$OUT'"
 }
 
-# A LOG holding control bytes in its name: the message shows them escaped, never raw.
+# A LOG holding control bytes or format characters in its name (here the right-to-left override
+# U+202E and a zero-width space): the message shows them escaped, never raw.
 check_messages_escape_the_path() {
   run_without_terminal --find X $'bad\e]0;title\a'
   [[ $ERR == 'quarrymark: bad\x1B]0;title\x07: No such file or directory' ]] ||
+    e2e_fail "the message is '$(printf %q "$ERR")'"
+  run_without_terminal --find X $'report\xe2\x80\xaefdp.exe\xe2\x80\x8b'
+  [[ $ERR == 'quarrymark: report\xE2\x80\xAEfdp.exe\xE2\x80\x8B: No such file or directory' ]] ||
     e2e_fail "the message is '$(printf %q "$ERR")'"
 }
 
@@ -246,7 +250,8 @@ e2e_check "--find prints each match of the sample with its logon record, as its 
   check_find_reports_the_sample
 e2e_check "exit statuses 0, 1 and 2 and their messages; --help and --version; no file created" \
   check_statuses_and_messages
-e2e_check "a path in a message shows its control bytes escaped" check_messages_escape_the_path
+e2e_check "a path in a message shows its control bytes and format characters escaped" \
+  check_messages_escape_the_path
 e2e_check "--find reports a match above a read error, then the error, status 2" \
   check_find_keeps_a_match_above_a_read_error
 e2e_check "--find on a terminal shows each answer at once, before the rest of the log is read" \

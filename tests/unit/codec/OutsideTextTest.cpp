@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/Utf8.h"
+
 namespace qm {
 namespace {
 
@@ -32,6 +34,17 @@ TEST(EscapeControls, LeavesNoByteThatCanStartASequenceOrMoveTheCursor) {
       {"caf\xc3\xa9 \xe2\x96\x88 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x96\x88 \xf0\x9f\x98\x80",
        "caf\xc3\xa9 \xe2\\x96\\x88 \xf0\\x9F\\x98\\x80"},
       {"caf\xe9", "caf\\xE9", "caf\xe9"},
+      // Format characters, escaped in UTF-8 like C1 controls: the right-to-left override, a
+      // zero-width space, the BOM, a bidi isolate, the line separator, a soft hyphen, a tag;
+      // the characters around them (U+2010 hyphen, U+2030 per mille, U+00A0) stay. (The bidi
+      // controls are made by utf8Of: in a literal they would reorder the source itself.)
+      {"evil" + utf8Of(0x202E) + "txt.exe", "evil\\xE2\\x80\\xAEtxt.exe",
+       "evil\xe2\\x80\xaetxt.exe"},
+      {"\xe2\x80\x8b\xef\xbb\xbf" + utf8Of(0x2066) + "\xe2\x80\xa8\xc2\xad\xf3\xa0\x81\x81",
+       "\\xE2\\x80\\x8B\\xEF\\xBB\\xBF\\xE2\\x81\\xA6\\xE2\\x80\\xA8\\xC2\\xAD\\xF3\\xA0\\x81\\x81",
+       "\xe2\\x80\\x8B\xef\xbb\xbf\xe2\\x81\xa6\xe2\\x80\xa8\xc2\xad\xf3\xa0\\x81\\x81"},
+      {"\xe2\x80\x90\xe2\x80\xb0\xc2\xa0", "\xe2\x80\x90\xe2\x80\xb0\xc2\xa0",
+       "\xe2\\x80\\x90\xe2\\x80\xb0\xc2\xa0"},
       // No characters in UTF-8: overlong, a surrogate, beyond U+10FFFF, cut off at the end
       {"\xc0\x80|\xe0\x80\x80|\xed\xa0\x80|\xf4\x90\x80\x80|\xe2\x96",
        "\\xC0\\x80|\\xE0\\x80\\x80|\\xED\\xA0\\x80|\\xF4\\x90\\x80\\x80|\\xE2\\x96",

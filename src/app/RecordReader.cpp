@@ -32,7 +32,8 @@ RecordBlock RecordReader::read(int handle, RecordNumber first, RecordNumber last
     return block;
   }
   end = std::min(end, kLongestFile);
-  // Past the longest file's last record the offset would not even be a file offset.
+  // Nothing lies from `end` on: no read (past the longest file's last record the offset would
+  // not even be a file offset).
   if (last < first || first > recordsIn(end)) return block;
   const RecordNumber records = std::min(last - first + 1, kBlockRecords);
   const std::uint64_t offset = offsetOfRecord(first);

@@ -15,7 +15,9 @@ namespace qm {
 // ended before the first, or where the read failed (`error`, an errno value).
 //
 // Behind a partial last record the memory holds NULs up to the record's end, so that the block
-// can be taken as whole records too (wholeRecords).
+// can be taken as whole records too (wholeRecords). This is the shape of a block whatever reads
+// it: the RecordReader below by record number, a reader of a stream (a pipe, read once from the
+// front) in order.
 struct RecordBlock {
   RecordNumber first = 1;
   std::string_view bytes;  // the bytes actually read

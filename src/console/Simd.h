@@ -12,9 +12,10 @@
 #endif
 
 // QUARRYMARK_USE_AVX2 is 1 where AVX2 code paths are compiled beside the SSE2 ones: on x86-64
-// with a compiler that builds a function for a processor feature the target lacks. The program
-// still runs on any x86-64: an AVX2 path is taken only where the processor has AVX2.
-#if QUARRYMARK_USE_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+// with a compiler that builds a function for a processor feature the target lacks, unless the
+// build leaves them out (QUARRYMARK_NO_AVX2, for measuring what they bring). The program still
+// runs on any x86-64: an AVX2 path is taken only where the processor has AVX2.
+#if QUARRYMARK_USE_SSE2 && defined(__x86_64__) && defined(__GNUC__) && !defined(QUARRYMARK_NO_AVX2)
 #define QUARRYMARK_USE_AVX2 1
 #define QUARRYMARK_AVX2_FUNCTION __attribute__((target("avx2,popcnt")))
 #else

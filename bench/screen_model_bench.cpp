@@ -107,6 +107,7 @@ public:
   Size size() override { return {}; }
   qm::KeyValue readKey() override { return {}; }
   void waitForInput() override {}
+  void waitForInputOr(int, std::optional<std::chrono::milliseconds>) override {}
   void discardTypeahead() override {}
   void pause(std::chrono::milliseconds) override {}
   Clock::time_point now() override { return Clock::now(); }

@@ -24,6 +24,7 @@
 
 #include "FuzzInput.h"
 #include "app/FileSystem.h"
+#include "app/LogWatch.h"
 #include "app/NamedLog.h"
 #include "app/ViewMode.h"
 #include "app/ViewScreen.h"
@@ -37,6 +38,15 @@ namespace {
 constexpr std::size_t kRecord = 64;
 constexpr int kMaxRecords = 6000;
 constexpr int kHoleRecords = 9000;
+
+// A watch that says the log may have changed at every look, as one that cannot be told does.
+class LookingWatch : public LogWatch {
+public:
+  int descriptor() const override { return -1; }
+  bool takeChanges() override { return true; }
+  bool waitForChange(int&) override { return true; }
+  int untoldBecause() const override { return ENOSYS; }
+};
 
 // The log in memory: `hole` NUL bytes, then `bytes`.
 class MemoryFileSystem : public FileSystem {
@@ -79,9 +89,8 @@ public:
     identity = {1, 1};
     return true;
   }
-  std::unique_ptr<LogWatch> watch(const std::string&, int& error) override {
-    error = ENOSYS;
-    return nullptr;
+  std::unique_ptr<LogWatch> watch(const std::string&, int&) override {
+    return std::make_unique<LookingWatch>();
   }
 };
 
@@ -137,6 +146,7 @@ public:
   Size size() override { return size_; }
   KeyValue readKey() override;
   void waitForInput() override { looking_ = false; }
+  void waitForInputOr(int, std::optional<std::chrono::milliseconds>) override { waitForInput(); }
   void discardTypeahead() override {}
   void pause(std::chrono::milliseconds) override {}
   Clock::time_point now() override { return clock_ += std::chrono::milliseconds(1); }

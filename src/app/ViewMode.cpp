@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "app/CalendarDate.h"
 #include "app/DateFinder.h"
 #include "app/LeaveKey.h"
+#include "app/LogWatch.h"
 #include "app/Logon.h"
 #include "app/MatchReport.h"
 #include "app/ViewScreen.h"
@@ -59,7 +61,11 @@ BlockTest matchTest(const RecordMatcher& matcher, Toward toward) {
 
 ViewMode::ViewMode(Display& display, FileSystem& fileSystem, NamedLog log,
                    RecordMatcher::Case searchCase)
-    : display_(display), log_(fileSystem, std::move(log)), logons_(log_), searchCase_(searchCase) {}
+    : display_(display),
+      fileSystem_(fileSystem),
+      log_(fileSystem, std::move(log)),
+      logons_(log_),
+      searchCase_(searchCase) {}
 
 RecordNumber ViewMode::bottom() const {
   if (top_ == 0) return 0;
@@ -152,6 +158,9 @@ bool ViewMode::actOnByte(unsigned char byte) {
       break;
     case 'h':
       showHelp();
+      break;
+    case 'F':
+      follow();
       break;
     default:
       display_.beep();
@@ -366,6 +375,48 @@ void ViewMode::showHelp() {
   helpShown_ = false;
 }
 
+void ViewMode::follow() {
+  int error = 0;
+  const std::unique_ptr<LogWatch> watch = fileSystem_.watch(log_.path(), error);
+  if (!watch) {
+    say("The log cannot be followed: " + std::string(std::strerror(error)));
+    return;
+  }
+  // Where the host cannot tell of changes, the log is looked at every second instead.
+  const int descriptor = watch->descriptor();
+  std::optional<std::chrono::milliseconds> lookAfter;
+  if (descriptor < 0) lookAfter = LogWatch::kLookInterval;
+  following_ = watch->untoldBecause() == 0 ? "Following (any key stops)"
+                                           : "Following, looking every second (any key stops)";
+  refresh();
+  top_ = current_ = count();
+  keepInView();
+  const auto draw = [this](Canvas& canvas) { this->draw(canvas); };
+  for (;;) {
+    if (!typedDuringScan_.empty()) {
+      typedDuringScan_.pop_front();
+      break;
+    }
+    if (!display_.waitKeyOr(draw, descriptor, lookAfter).empty()) break;
+    if (watch->takeChanges()) followChange();
+  }
+  following_.clear();
+}
+
+// The log may have changed while followed: the newest records shown, whatever became of it.
+void ViewMode::followChange() {
+  const RecordNumber before = count();
+  const bool replaced = log_.reopenIfReplaced();
+  refresh();
+  top_ = current_ = count();
+  keepInView();
+  if (replaced) {
+    following_ = "Following a new log under the name (any key stops)";
+  } else if (count() < before) {
+    following_ = "Following the log, cut to " + std::to_string(count()) + " (any key stops)";
+  }
+}
+
 ScanOutcome ViewMode::scan(RecordNumber from, RecordNumber limit, Toward toward,
                            const BlockTest& test) {
   scanShown_ = display_.now();
@@ -457,7 +508,7 @@ void ViewMode::drawStatus(Canvas& canvas) {
     drawStatusRow(canvas, " " + message_);
     return;
   }
-  StatusFacts facts{log_.path(), bottom(), top_, count(), {}};
+  StatusFacts facts{log_.path(), bottom(), top_, count(), {}, following_};
   if (current_ > 0) facts.session = logons_.sessionOf(current_);
   drawStatusRow(canvas, statusText(facts, canvas.columns()));
 }

@@ -61,6 +61,9 @@ private:
   void goToLogon();
   void goToDate();
   void showHelp();
+  // F: the newest records as the host appends them, until any key.
+  void follow();
+  void followChange();
 
   // Scans the log from `from` to `limit`; keys typed meanwhile are kept for later, but Esc, q
   // or Ctrl-C stop it.
@@ -74,6 +77,7 @@ private:
   void drawStatus(Canvas& canvas);
 
   Display& display_;
+  FileSystem& fileSystem_;
   ViewedLog log_;
   LogonFinder logons_;
   RecordMatcher::Case searchCase_;
@@ -89,6 +93,7 @@ private:
   std::optional<PromptLine> prompt_;  // the prompt on the status row
   std::string message_;               // on the status row until the next key
   bool helpShown_ = false;
+  std::string following_;  // while following: what the status row says of it
   Terminal::Clock::time_point scanShown_{};
 };
 

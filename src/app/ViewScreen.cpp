@@ -88,25 +88,23 @@ std::string sessionText(const SessionStart& session) {
 }
 
 std::string statusText(const StatusFacts& facts, int width) {
-  std::string rest;
-  if (facts.count == 0) {
-    rest = "no records";
-  } else {
-    rest = std::to_string(facts.bottom) + "-" + std::to_string(facts.top) + "/" +
-           std::to_string(facts.count) + separator() + sessionText(facts.session);
+  std::string records = "no records";
+  if (facts.count > 0) {
+    records = std::to_string(facts.bottom) + "-" + std::to_string(facts.top) + "/" +
+              std::to_string(facts.count) + separator() + sessionText(facts.session);
   }
-  rest = separator() + rest;
-  std::string path = shownPath(facts.path);
+  const std::string before = facts.mode.empty() ? " " : " " + std::string(facts.mode) + separator();
   const auto room = static_cast<std::size_t>(std::max(width, 0));
-  // One blank at the start; the path gives way to the rest, keeping its end, the file's name.
-  const std::size_t fixed = 1 + rest.size();
+  // The path gives way to the rest, keeping its end, the file's name, or goes altogether.
+  std::string path = shownPath(facts.path);
+  const std::size_t fixed = before.size() + separator().size() + records.size();
   if (fixed + path.size() > room) {
     const std::size_t left = room > fixed ? room - fixed : 0;
     path = left > kEllipsis.size()
                ? std::string(kEllipsis) + path.substr(path.size() - (left - kEllipsis.size()))
                : std::string();
   }
-  std::string text = " " + path + rest;
+  std::string text = before + (path.empty() ? records : path + separator() + records);
   text.resize(room, ' ');
   return text;
 }
@@ -131,6 +129,8 @@ void drawHelp(Canvas& canvas, bool ignoringCase) {
       "  i                letter case in searches: ignored or exact",
       "  l                the logon record of the current record's session",
       "  d DATE Enter     the newest session on or before DATE (YYYY-MM-DD, MM-DD-YY)",
+      "  F                follow the log: its newest records as the host writes them,",
+      "                   until any key",
       "  F1, h            this help",
       "  q, Esc           quit",
       "",

@@ -39,12 +39,14 @@ struct StatusFacts {
   RecordNumber bottom = 0;  // the records on screen, bottom to top; 0 when there are none
   RecordNumber top = 0;
   RecordNumber count = 0;
-  SessionStart session;  // of the current record
+  SessionStart session;   // of the current record
+  std::string_view mode;  // what the viewer is doing, when it says so first (following)
 };
 
-// The status row's text, `width` bytes of code page 437: the log's name, the records on screen
-// and the count, the current record's session (its logon's number, the caller's name, the date
-// and the time). The name gives way first where the row is too narrow, then the rest is cut.
+// The status row's text, `width` bytes of code page 437: the mode, when there is one, the log's
+// name, the records on screen and the count, the current record's session (its logon's number,
+// the caller's name, the date and the time). The name gives way first where the row is too
+// narrow, then the rest is cut.
 std::string statusText(const StatusFacts& facts, int width);
 // The text of a session's start as the status row says it.
 std::string sessionText(const SessionStart& session);

@@ -11,21 +11,35 @@ ViewedLog::ViewedLog(FileSystem& fileSystem, NamedLog log)
 bool ViewedLog::refresh(int& error) {
   std::uint64_t bytes = 0;
   error = 0;
-  if (!fileSystem_.length(log_.handle(), bytes, error)) return false;
+  if (!fileSystem_.length(log_->handle(), bytes, error)) return false;
   length_ = std::min(bytes, kLongestFile);
   return true;
 }
 
+bool ViewedLog::reopenIfReplaced() {
+  FileIdentity open;
+  FileIdentity named;
+  int error = 0;
+  if (!fileSystem_.identify(log_->handle(), open, error) ||
+      !fileSystem_.identifyPath(log_->path(), named, error) || open == named) {
+    return false;
+  }
+  NamedLog now = NamedLog::open(fileSystem_, log_->path());
+  if (!now.isOpen()) return false;
+  log_.emplace(std::move(now));
+  return true;
+}
+
 RecordBlock ViewedLog::read(RecordNumber first, RecordNumber last) {
-  return reader_.read(log_.handle(), first, last, length_);
+  return reader_.read(log_->handle(), first, last, length_);
 }
 
 RecordBlock ViewedLog::readEndingAt(RecordNumber last, RecordNumber lowest) {
-  return reader_.readEndingAt(log_.handle(), last, lowest, length_);
+  return reader_.readEndingAt(log_->handle(), last, lowest, length_);
 }
 
 RecordBlock ViewedLog::readStartingAt(RecordNumber first) {
-  return reader_.readStartingAt(log_.handle(), first, length_);
+  return reader_.readStartingAt(log_->handle(), first, length_);
 }
 
 }  // namespace qm

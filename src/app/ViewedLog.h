@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/FileSystem.h"
@@ -18,12 +19,16 @@ class ViewedLog {
 public:
   ViewedLog(FileSystem& fileSystem, NamedLog log);
 
-  const std::string& path() const { return log_.path(); }
+  const std::string& path() const { return log_->path(); }
   bool hasBuffer() const { return reader_.hasBuffer(); }
 
   // Takes the log's length again; false, with `error` set and the last length kept, when the
   // host cannot tell it.
   bool refresh(int& error);
+  // Opens the file the log's path names now when it is another than the one open (the log
+  // moved away and a new one begun under its name, a restore): true when it did. A path that
+  // names no file, or one that cannot be opened, leaves the open one.
+  bool reopenIfReplaced();
   std::uint64_t length() const { return length_; }
   // The records of the length taken last, a partial last one counted.
   RecordNumber count() const { return recordsIn(length_); }
@@ -37,11 +42,11 @@ public:
   RecordBlock readStartingAt(RecordNumber first);
 
   // "PATH: REASON" for a failure with `error` (an errno value).
-  std::string failureOf(int error) const { return log_.failureOf(error); }
+  std::string failureOf(int error) const { return log_->failureOf(error); }
 
 private:
   FileSystem& fileSystem_;
-  NamedLog log_;
+  std::optional<NamedLog> log_;  // always there; optional to be put anew on a reopen
   RecordReader reader_;
   std::uint64_t length_ = 0;
 };

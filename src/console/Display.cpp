@@ -24,6 +24,15 @@ KeyValue Display::waitKey(const Draw& draw) {
   }
 }
 
+KeyValue Display::waitKeyOr(const Draw& draw, int descriptor,
+                            std::optional<std::chrono::milliseconds> timeout) {
+  KeyValue key = pollKey();
+  if (!key.empty()) return key;
+  show(draw);
+  terminal_.waitForInputOr(descriptor, timeout);
+  return pollKey();
+}
+
 void Display::show(const Draw& draw) {
   fit();
   draw(canvas_);

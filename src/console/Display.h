@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include "console/Canvas.h"
 #include "console/KeyValue.h"
@@ -28,6 +30,10 @@ public:
   // The next key value: one waiting, or else the view drawn and presented, then a wait until
   // one comes; a resize meanwhile draws the view again at the new size.
   KeyValue waitKey(const Draw& draw);
+  // One round of waitKey that ends as well when `descriptor` (0 or more) turns readable or
+  // `timeout` (when given) passes: the key typed by then, or empty.
+  KeyValue waitKeyOr(const Draw& draw, int descriptor,
+                     std::optional<std::chrono::milliseconds> timeout);
   // Draws the view and brings the terminal up to date now, without waiting.
   void show(const Draw& draw);
 

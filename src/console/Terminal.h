@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include "console/Canvas.h"
@@ -36,6 +37,9 @@ public:
   // Blocks until a key may be waiting (or the terminal needs attention, as after a resize).
   // Costs no CPU.
   virtual void waitForInput() = 0;
+  // The same, and until `descriptor` (when 0 or more) turns readable, or `timeout` (when given)
+  // has passed: for a wait on something besides the keys, a log that may grow, say.
+  virtual void waitForInputOr(int descriptor, std::optional<std::chrono::milliseconds> timeout) = 0;
   // Drops every key typed ahead.
   virtual void discardTypeahead() = 0;
   virtual void pause(std::chrono::milliseconds duration) = 0;

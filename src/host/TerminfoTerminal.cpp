@@ -471,13 +471,23 @@ KeyValue TerminfoTerminal::readKey() {
 }
 
 void TerminfoTerminal::waitForInput() {
+  waitForInputOr(-1, std::nullopt);
+}
+
+void TerminfoTerminal::waitForInputOr(int descriptor,
+                                      std::optional<std::chrono::milliseconds> timeout) {
   Impl& impl = *impl_;
   if (impl.restored || impl.input->hasKey()) return;
   impl.serviceEvents();
-  impl.input->wait(impl.guard->wakeFd(), [&impl] {
-    impl.guard->drainWakeups();
-    impl.serviceEvents();
-  });
+  std::optional<Clock::time_point> until;
+  if (timeout) until = Clock::now() + *timeout;
+  impl.input->wait(
+      impl.guard->wakeFd(),
+      [&impl] {
+        impl.guard->drainWakeups();
+        impl.serviceEvents();
+      },
+      descriptor, until);
 }
 
 void TerminfoTerminal::discardTypeahead() {

@@ -26,6 +26,7 @@ public:
   Size size() override;
   KeyValue readKey() override;
   void waitForInput() override;
+  void waitForInputOr(int descriptor, std::optional<std::chrono::milliseconds> timeout) override;
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
   Clock::time_point now() override { return Clock::now(); }

@@ -43,11 +43,13 @@ void TtyInput::readPending() {
   }
 }
 
-void TtyInput::wait(int wakeFd, const std::function<void()>& woken) {
-  pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-  const auto deadline = decoder_.deadline();
+void TtyInput::wait(int wakeFd, const std::function<void()>& woken, int alsoFd,
+                    std::optional<Clock::time_point> until) {
+  pollfd watched[3] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}, {alsoFd, POLLIN, 0}};
+  std::optional<Clock::time_point> deadline = decoder_.deadline();
+  if (until && (!deadline || *until < *deadline)) deadline = until;
   const int timeout = deadline ? pollTimeoutUntil(*deadline) : -1;
-  const int ready = ::poll(watched, 2, timeout);
+  const int ready = ::poll(watched, alsoFd >= 0 ? 3 : 2, timeout);
   if (ready < 0 && errno != EINTR) lost("cannot wait for the terminal (" + errorText(errno) + ")");
   if (ready <= 0) return;
   if (watched[1].revents != 0) woken();

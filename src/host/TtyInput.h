@@ -2,8 +2,10 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "codec/KeyDecoder.h"
@@ -23,8 +25,10 @@ public:
   // Reads whatever the terminal has sent by now, without waiting.
   void readPending();
   // Waits until the terminal sends something, at most until the unfinished escape unit is due,
-  // and reads it. When `wakeFd` becomes readable meanwhile, `woken` runs first.
-  void wait(int wakeFd, const std::function<void()>& woken);
+  // and reads it. When `wakeFd` becomes readable meanwhile, `woken` runs first. The wait ends
+  // as well when `alsoFd` (0 or more) turns readable, or at `until` when it is given.
+  void wait(int wakeFd, const std::function<void()>& woken, int alsoFd = -1,
+            std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
   // The next key value typed, or empty when none is complete.
   KeyValue next();
   bool hasKey() const { return decoder_.hasKey(); }

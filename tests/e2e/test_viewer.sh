@@ -3,8 +3,9 @@
 # first page, then a date, a search and the logon of the match's session), the same in a taller
 # and wider pane, a log whose records all end in CR LF (not drawn, the newest records shown),
 # and a log of form feeds and bells (no bell rung, nothing cleared); resizes redraw at once and
-# a pane below 80x25 shows the size notice; q gives the terminal back as it was and leaves the
-# log as it was.
+# a pane below 80x25 shows the size notice; F follows the log as records are appended, after a
+# purge that moves it away and begins a new one too, until a key; q gives the terminal back as
+# it was and leaves the log as it was.
 # Arguments: the quarrymark binary, a work directory.
 
 # shellcheck source=lib.sh
@@ -105,8 +106,43 @@ check_resizes() {
   quit_viewer
 }
 
-# From a shell's screen: the viewer, keys, q; the shell's screen, modes and stty back.
-check_terminal_given_back() {
+# A logon record of CALLER N, appended to the pane's log as the host appends a record.
+append_logon() {
+  printf '%-64s' "CALLER $1             DALLAS, TX        03-26-87 09:$2  2400" >>"$E2E_DIR/CALLERS"
+}
+
+# F at record 10: the newest page; each record appended shows at the top as the newest, the
+# current one, with its session on the status row; after the log is moved away and a new one
+# begun, the new one's records; a key stops the following and does nothing else.
+check_follow() {
+  view_log 80 25 "$E2E_SAMPLE" ' CALLERS │ 2977-3000/3000' || return 1
+  e2e_keys g 1 0 Enter F
+  e2e_wait_text 25 1 ' Following (any key stops) │ 2977-3000/3000' || return 1
+  local n
+  for n in 3001 3002 3003; do
+    append_logon "$n" "${n:2}"
+    e2e_wait_text 25 1 " Following (any key stops) │ $((n - 23))-$n/$n │ logon $n CALLER $n" ||
+      return 1
+    e2e_wait_text 1 1 "$n CALLER $n " || return 1
+  done
+  mv "$E2E_DIR/CALLERS" "$E2E_DIR/CALLERS.1" || return 1
+  append_logon 1 00
+  e2e_wait_text 25 1 ' Following a new log under the name (any key stops) │ 1-1/1 │ logon 1' || return 1
+  append_logon 2 01
+  e2e_wait_text 1 1 '2 CALLER 2 ' || return 1
+  e2e_keys x
+  e2e_wait_text 25 1 ' CALLERS │ 1-2/2 │ logon 2 CALLER 2' || return 1
+  e2e_keys q
+  e2e_wait_exit || return 1
+  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after q, expected 0"
+  ((E2E_CHECK_FAILED == 0))
+}
+
+# From a shell's screen, the viewer: the shell's screen, modes and stty back after KEYS... and
+# then END (a function) ends it with exit status STATUS.
+view_from_shell_screen() {
+  local status=$1 end=$2
+  shift 2
   e2e_open_pane 80 25 || return 1
   cp "$E2E_SAMPLE" "$E2E_DIR/CALLERS" || return 1
   e2e_shell 'stty -a > stty.before; echo shell screen marker'
@@ -119,13 +155,33 @@ check_terminal_given_back() {
   E2E_SHELL_ROWS=("${E2E_ROWS[@]}")
   e2e_keys Enter
   e2e_wait_text 25 1 ' CALLERS │ 2977-3000/3000' || return 1
-  e2e_keys / T E R M N L 4 C Enter h Escape
+  e2e_keys "$@"
+  "$end" || return 1
+  e2e_wait_exit || return 1
+  [[ $E2E_EXIT == "$status" ]] || e2e_fail "exit status $E2E_EXIT, expected $status"
+  e2e_expect_shell_back
+}
+
+# A search, the help, q.
+after_search_and_help() {
   e2e_wait_text 25 1 ' CALLERS │ 2378-2401/3000 │ logon 2388 JUDY MEYER 1987-03-20 08:05' ||
     return 1
   e2e_keys q
-  e2e_wait_exit || return 1
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after q, expected 0"
-  e2e_expect_shell_back
+}
+
+check_terminal_given_back() {
+  view_from_shell_screen 0 after_search_and_help / T E R M N L 4 C Enter h Escape
+}
+
+# SIGTERM while following the log.
+terminated_while_following() {
+  e2e_wait_text 25 1 ' Following (any key stops)' || return 1
+  e2e_find_program || return 1
+  kill -TERM "$E2E_PID"
+}
+
+check_terminated_while_following() {
+  view_from_shell_screen 143 terminated_while_following F
 }
 
 # A log that cannot be opened: one line on standard error, status 2, no screen.
@@ -145,7 +201,11 @@ e2e_check "a CR LF log: one row a record, the CR LF not drawn" check_crlf_log
 e2e_check "form feeds and bells: glyphs, no bell, nothing cleared" check_form_feeds_and_bells
 e2e_check "resizes: more records at once, the notice below 80x25, the same screen back" \
   check_resizes
+e2e_check "F: records appended show at once, a new log under the name too, until a key" \
+  check_follow
 e2e_check "the terminal given back after q: the shell's screen, modes and stty" \
   check_terminal_given_back
+e2e_check "SIGTERM while following: the terminal given back, status 143" \
+  check_terminated_while_following
 e2e_check "a missing log: the reason, status 2, nothing created" check_missing_log
 e2e_finish

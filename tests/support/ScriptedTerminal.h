@@ -53,6 +53,11 @@ public:
   Size size() override { return size_; }
   KeyValue readKey() override;
   void waitForInput() override;
+  // As waitForInput: the script's steps say what happens meanwhile.
+  void waitForInputOr(int /*descriptor*/,
+                      std::optional<std::chrono::milliseconds> /*timeout*/) override {
+    waitForInput();
+  }
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
   Clock::time_point now() override { return clock_; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -608,6 +609,80 @@ TEST(ViewMode, OtherKeysRingTheBell) {
   view.run();
   EXPECT_EQ(view.last().bellCount(), 4u);
   EXPECT_EQ(currentRecords(view.last()), std::vector<long long>{100});
+}
+
+// F shows the newest records as the host appends them, whatever becomes of the log (cut, or a
+// new file under its name), until any key, which does nothing else.
+TEST(ViewMode, FollowShowsTheNewestRecordsUntilAnyKey) {
+  ViewHarness view;
+  FakeFileSystem::File& log = view.files.callers();
+  log.bytes = callerLog(100);
+  const auto meanwhile = [&view](std::function<void()> change) {
+    view.terminal.look([&view, change] {
+      change();
+      view.files.noteChange();
+    });
+  };
+  view.keysThenLook(join({typed("g10"), {"F"}}));
+  meanwhile([&] { log.bytes = callerLog(103); });
+  view.terminal.look();
+  meanwhile([&] { log.bytes = callerLog(50); });
+  view.terminal.look();
+  meanwhile([&] { view.files.replace(FakeFileSystem::callersPath()).bytes = callerLog(7); });
+  view.terminal.look();
+  view.keysThenLook({"q"});
+  view.keysThenLook({kDown});
+  view.run();
+
+  const std::vector<Canvas>& waits = view.terminal.canvasWaits();
+  ASSERT_EQ(waits.size(), 9u);
+  EXPECT_TRUE(statusRow(waits[0]).starts_with(" Following (any key stops) \xB3 77-100/100"))
+      << statusRow(waits[0]);
+  EXPECT_EQ(currentRecords(waits[0]), std::vector<long long>{100});
+  EXPECT_EQ(currentRecords(waits[2]), std::vector<long long>{103});
+  EXPECT_EQ(rowNumber(waits[2], 1), 103);
+  EXPECT_EQ(currentRecords(waits[4]), std::vector<long long>{50});
+  EXPECT_TRUE(statusRow(waits[4]).starts_with(" Following the log, cut to 50"))
+      << statusRow(waits[4]);
+  EXPECT_EQ(rowNumbers(waits[6]).front(), 7);
+  EXPECT_TRUE(statusRow(waits[6]).starts_with(" Following a new log under the name"))
+      << statusRow(waits[6]);
+  // q stops the following and nothing else; Down then moves as ever.
+  EXPECT_TRUE(statusRow(waits[7]).starts_with(" CALLERS \xB3 1-7/7")) << statusRow(waits[7]);
+  EXPECT_EQ(currentRecords(waits[8]), std::vector<long long>{6});
+  EXPECT_EQ(view.files.openHandles(), 0u);
+}
+
+// The status row fitted to its width: the log's name gives way first, keeping its end, then goes;
+// what is left is cut at the row's end.
+TEST(ViewMode, StatusRowFitsItsWidth) {
+  SessionStart judy{SessionStart::Kind::logon, 2388, logonRecord("JUDY MEYER", "03-20-87", "08:05"),
+                    0};
+  const std::string records = "2378-2401/3000 \xB3 logon 2388 JUDY MEYER 1987-03-20 08:05";
+  struct Case {
+    StatusFacts facts;
+    int width;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {{"sample/CALLERS", 2378, 2401, 3000, judy, ""}, 80, " sample/CALLERS \xB3 " + records},
+      {{"/var/rbbs/archive/1987/CALLERS", 2378, 2401, 3000, judy, ""},
+       80,
+       " ...chive/1987/CALLERS \xB3 " + records},
+      {{"sample/CALLERS", 2378, 2401, 3000, judy, "Following (any key stops)"},
+       80,
+       " Following (any key stops) \xB3 " + records.substr(0, 51)},
+      {{"a\x1b[2Jb", 1, 5, 5, {}, ""}, 40, " a?[2Jb \xB3 1-5/5 \xB3 before the first logon"},
+      {{"CALLERS", 0, 0, 0, {}, ""}, 30, " CALLERS \xB3 no records"},
+      {{"CALLERS", 1, 24, 9000, {SessionStart::Kind::furtherBack, 0, {}, 0}, ""},
+       80,
+       " CALLERS \xB3 1-24/9000 \xB3 logon more than 4096 records down (l)"},
+  };
+  for (const Case& c : cases) {
+    std::string want = c.text;
+    want.resize(static_cast<std::size_t>(c.width), ' ');
+    EXPECT_EQ(statusText(c.facts, c.width), want);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 //                     \xHH, and \\ for a backslash
 //   --send-file F     the same with the bytes of file F
 //   --await TEXT      waits until the command has written TEXT (escapes as for --send)
+//   --answer          waits until the command has written something since the keys sent before
+//                     it went out, then until it has printed nothing for --settle ms: the whole
+//                     answer to those keys (a screen's frame)
 //   --idle SEC        waits until the command has printed nothing for --settle ms, then leaves it
 //                     alone for SEC seconds and measures the CPU time it used meanwhile
 //
@@ -60,7 +63,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Step {
-  enum class Kind { send, await, idle };
+  enum class Kind { send, await, answer, idle };
   Kind kind;
   std::string keys;      // send; await: the text awaited
   double seconds = 0.0;  // idle
@@ -96,7 +99,7 @@ constexpr const char* kUsage = R"(usage: pty_drive [options] [steps] -- COMMAND 
 options: --runs N  --warmup N  --timeout SEC  --cwd DIR  --rows R  --cols C  --label NAME
          --save-output FILE  --settle MS  --verbose
 steps, in order: --send KEYS (escapes \r \n \t \e \xHH \\)  --send-file FILE  --await TEXT
-                 --idle SEC
+                 --answer  --idle SEC
 )";
 
 [[noreturn]] void fail(const std::string& why) {
@@ -210,6 +213,8 @@ Options parseOptions(int argc, char** argv) {
       options.steps.push_back({Step::Kind::send, readWholeFile(value(option))});
     } else if (option == "--await") {
       options.steps.push_back({Step::Kind::await, unescape(value(option))});
+    } else if (option == "--answer") {
+      options.steps.push_back({Step::Kind::answer, {}});
     } else if (option == "--idle") {
       options.steps.push_back({Step::Kind::idle, {}, number(option, value(option))});
     } else {
@@ -326,6 +331,9 @@ public:
         case Step::Kind::await:
           await(step.keys);
           break;
+        case Step::Kind::answer:
+          answer();
+          break;
         case Step::Kind::idle:
           idle(step.seconds);
           break;
@@ -368,13 +376,28 @@ private:
     }
   }
 
+  // Waits until the keys are out and the command has written something after them.
+  void answer() {
+    while (!exited_ && !result_.timedOut && !pending_.empty())
+      pump(deadline_);
+    const std::size_t before = result_.bytesWritten;
+    while (!exited_ && !result_.timedOut && result_.bytesWritten == before)
+      pump(deadline_);
+    settle();
+  }
+
+  // Waits until the keys are out and the command has printed nothing for --settle ms.
+  void settle() {
+    const auto quiet = std::chrono::milliseconds(options_.settleMs);
+    while (!exited_ && !result_.timedOut &&
+           (!pending_.empty() || Clock::now() - lastOutput_ < quiet)) {
+      pump(std::min(deadline_, std::max(lastOutput_ + quiet, Clock::now())));
+    }
+  }
+
   // Waits for the command to go quiet, then measures its CPU time over `seconds`.
   void idle(double seconds) {
-    const auto settle = std::chrono::milliseconds(options_.settleMs);
-    while (!exited_ && !result_.timedOut &&
-           (!pending_.empty() || Clock::now() - lastOutput_ < settle)) {
-      pump(std::min(deadline_, std::max(lastOutput_ + settle, Clock::now())));
-    }
+    settle();
     if (exited_ || result_.timedOut) return;
     const std::optional<double> before = processCpuSeconds(child_);
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(

@@ -255,6 +255,76 @@ for size in "${sizes[@]}"; do
   expect_clean_exit "browse.$size"
 done
 
+# ---- the viewer -------------------------------------------------------------------------------
+# Keys typed ahead, as for the browser; the moves alone (End, Home, PgUp, PgDn, up and down in
+# the browser's mix), then g jumps to records spread over the log, then d jumps to dates spread
+# over it, each against the viewer's start and quit with q typed ahead.
+view_keys_script=$work/view.keys
+awk -v n="$browse_keys" 'BEGIN {
+  split("\033[F \033[H \033[5~ \033[6~ \033[A \033[B", keys, " ")
+  state = 1
+  for (i = 0; i < n; ++i) {
+    state = (state * 75 + 74) % 65537
+    printf "%s", keys[int(state / 7) % 6 + 1]
+  }
+  printf "q"
+}' >"$view_keys_script"
+view_jumps=100
+# view_jump_scripts SIZE DIR: DIR/jumps.g and DIR/jumps.d for the log of SIZE in DIR.
+view_jump_scripts() {
+  local count=${records[$1]} dir=$2 first last span
+  awk -v n="$view_jumps" -v count="$count" 'BEGIN {
+    state = 7
+    for (i = 0; i < n; ++i) { state = (state * 1103515245 + 12345) % 2147483648; printf "g%d\r", state % count + 1 }
+    printf "q"
+  }' >"$dir/jumps.g"
+  # The dates of the first and the last logon record, MM-DD-YY, as ISO dates.
+  first=$(head -c 64000 "$dir/CALLERS" | fold -w 64 | grep -m1 -oE '[0-9]{2}-[0-9]{2}-[0-9]{2}')
+  last=$(tail -c 64000 "$dir/CALLERS" | fold -w 64 | grep -oE '[0-9]{2}-[0-9]{2}-[0-9]{2}' | tail -1)
+  iso() { local y=${1:6:2}; printf '%s-%s-%s' "$((10#$y < 80 ? 20 : 19))$y" "${1:0:2}" "${1:3:2}"; }
+  first=$(iso "$first") last=$(iso "$last")
+  span=$((($(date -u -d "$last" +%s) - $(date -u -d "$first" +%s)) / 86400 + 1))
+  local i day
+  for ((i = 0; i < view_jumps; ++i)); do
+    day=$(date -u -d "$first + $((i * 7919 % span)) days" +%Y-%m-%d)
+    printf 'd%s\r' "$day"
+  done >"$dir/jumps.d"
+  printf q >>"$dir/jumps.d"
+}
+view_sizes=("${sizes[@]}")
+((huge)) && view_sizes+=(100m)
+for size in "${view_sizes[@]}"; do
+  note "viewer, ${records[$size]} records"
+  dir=$work/$size
+  [[ $size == 100m ]] && dir=$huge_dir
+  view_jump_scripts "$size" "$dir"
+  runs=$(runs_for "$size")
+  [[ $size == 100m ]] && runs=3
+  drive "view_quit.$size" --runs "$runs" --warmup 1 --cwd "$dir" --send q -- \
+    "$quarrymark" --view CALLERS
+  drive "view_keys.$size" --runs "$runs" --warmup 1 --cwd "$dir" --send-file "$view_keys_script" -- \
+    "$quarrymark" --view CALLERS
+  drive "view_g.$size" --runs "$runs" --warmup 1 --cwd "$dir" --send-file "$dir/jumps.g" -- \
+    "$quarrymark" --view CALLERS
+  drive "view_d.$size" --runs "$runs" --warmup 1 --cwd "$dir" --send-file "$dir/jumps.d" -- \
+    "$quarrymark" --view CALLERS
+  # A search to the end: it ends when the status row says nothing older holds the text; a key
+  # typed before that would stop it.
+  drive "view_search.$size" --runs "$runs" --warmup 1 --cwd "$dir" --send "/$needle\\r" \
+    --await 'older record holds' --send q -- "$quarrymark" --view CALLERS
+  for name in view_quit view_keys view_g view_d view_search; do expect_clean_exit "$name.$size"; done
+done
+# The bytes one key's frame writes: the first screen shown, then the key and its frame (the
+# program quiet again), against the first screen alone.
+first_screen="$((records[$small] - 23))-${records[$small]}/${records[$small]}"
+drive view_first --runs 3 --cwd "$work/$small" --await "$first_screen" --send q -- \
+  "$quarrymark" --view CALLERS
+drive view_down --runs 3 --settle 100 --cwd "$work/$small" --await "$first_screen" \
+  --send '\e[B' --answer --send q -- "$quarrymark" --view CALLERS
+drive view_pgdn --runs 3 --settle 100 --cwd "$work/$small" --await "$first_screen" \
+  --send '\e[6~' --answer --send q -- "$quarrymark" --view CALLERS
+for name in view_first view_down view_pgdn; do expect_clean_exit "$name"; done
+
 # ---- waiting for a key -------------------------------------------------------------------------
 note "waiting for a key, $idle_seconds s in each state"
 drive idle.menu --runs 1 --cwd "$work/$small" --idle "$idle_seconds" --send 3 -- "$quarrymark"
@@ -262,7 +332,11 @@ drive idle.search --runs 1 --cwd "$work/$small" --send "1$needle\\r" --idle "$id
   --send x3 -- "$quarrymark"
 drive idle.browse --runs 1 --cwd "$work/$large" --send '2 \e[F' --idle "$idle_seconds" \
   --send q3 -- "$quarrymark"
-for state in menu search browse; do expect_clean_exit "idle.$state"; done
+drive idle.view --runs 1 --cwd "$work/$large" --send '\e[F' --idle "$idle_seconds" --send q -- \
+  "$quarrymark" --view CALLERS
+drive idle.follow --runs 1 --cwd "$work/$large" --send 'F' --idle "$idle_seconds" --send xq -- \
+  "$quarrymark" --view CALLERS
+for state in menu search browse view follow; do expect_clean_exit "idle.$state"; done
 
 # ---- inside tmux --------------------------------------------------------------------------------
 tmux_() { tmux -S "$tmux_socket" -f /dev/null "$@"; }
@@ -330,7 +404,37 @@ tmux_measure() {
   note "  $name: ${R[$name.wall_median]} s (${R[$name.wall_min]}-${R[$name.wall_max]})"
 }
 
+# The viewer following a copy of the smallest log in tmux: for each of FOLLOW_APPENDS records
+# appended, the seconds from the append until the pane shows it on its top row.
+follow_appends=20
+tmux_follow() {
+  local session=fw$RANDOM dir=$work/follow i start
+  rm -rf "$dir" && mkdir -p "$dir" && cp "$work/$small/CALLERS" "$dir/CALLERS"
+  tmux_ new-session -d -x 80 -y 25 -s "$session" -c "$dir" "$quarrymark --view CALLERS"
+  wait_for "$session" "/${records[$small]}" 30 || { echo fail; return; }
+  tmux_ send-keys -t "$session" F
+  wait_for "$session" '^ Following' 30 || { echo fail; return; }
+  for ((i = 1; i <= follow_appends; ++i)); do
+    start=$(now)
+    printf '%-64s' "FOLLOWED RECORD $i" >>"$dir/CALLERS"
+    wait_for "$session" "^[0-9]+ FOLLOWED RECORD $i( |$)" 30 || { echo fail; return; }
+    elapsed "$start" "$(now)"
+    echo
+  done
+  tmux_ send-keys -t "$session" x q
+  tmux_ kill-session -t "$session" 2>/dev/null || true
+}
+
 tmux_ new-session -d -x 80 -y 25 -s keeper 'exec sleep 100000'
+note "the viewer following a log in tmux, $follow_appends records appended"
+mapfile -t follow_times < <(tmux_follow)
+if [[ ${follow_times[0]:-fail} == fail || ${#follow_times[@]} != "$follow_appends" ]]; then
+  failures+=("follow: an appended record never showed in tmux")
+else
+  R[follow.wall_median]=$(printf '%s\n' "${follow_times[@]}" | median)
+  read -r "R[follow.wall_min]" "R[follow.wall_max]" < <(printf '%s\n' "${follow_times[@]}" | minmax)
+  note "  follow: ${R[follow.wall_median]} s (${R[follow.wall_min]}-${R[follow.wall_max]})"
+fi
 for size in "${tmux_sizes[@]}"; do
   note "inside tmux, ${records[$size]} records"
   runs=$(runs_for "$size")
@@ -436,11 +540,54 @@ target "Peak RSS of the search, $small and $rss_top records" "$rss_small KiB and
   "<=" "256 KiB"
 target "Peak RSS of the search ($rss_top)" "$rss_top_kib KiB" "$rss_top_kib KiB" "<" "4096 KiB"
 idle_limit=$(calc "0.05 * $idle_seconds / 10" 3)
-for state in menu search browse; do
+for state in menu search browse view follow; do
   used=$(get "idle.$state.idle1_cpu")
-  target "CPU while waiting $idle_seconds s for a key: $state" "$(calc "$used" 6) s" \
-    "$(calc "$used" 6) s" "<" "$idle_limit s"
+  what="CPU while waiting $idle_seconds s for a key: $state"
+  [[ $state == view ]] && what="CPU while waiting $idle_seconds s for a key: the viewer"
+  [[ $state == follow ]] && what="CPU of the viewer following a log that does not change, $idle_seconds s"
+  target "$what" "$(calc "$used" 6) s" "$(calc "$used" 6) s" "<" "$idle_limit s"
 done
+for size in "${view_sizes[@]}"; do
+  view_start=$(get "view_quit.$size.wall_median")
+  view_keys_time=$(get "view_keys.$size.wall_median")
+  target "Viewer, time per key, $browse_keys keys typed ahead ($size)" \
+    "($(calc "$view_keys_time" 3) s - $(calc "$view_start" 4) s) / $browse_keys" \
+    "$(calc "1000 * ($view_keys_time - $view_start) / $browse_keys" 4) ms" "<" "1 ms"
+  for jump in g d; do
+    jump_time=$(get "view_$jump.$size.wall_median")
+    target "Viewer, time per \`$jump\` jump, $view_jumps typed ahead ($size)" \
+      "($(calc "$jump_time" 3) s - $(calc "$view_start" 4) s) / $view_jumps" \
+      "$(calc "1000 * ($jump_time - $view_start) / $view_jumps" 4) ms" "<" "1 ms"
+  done
+done
+view_search_time=$(get "view_search.$large.wall_median")
+target "Viewer, search to the end, no match / \`cat CALLERS > /dev/null\` ($large)" \
+  "$(calc "$view_search_time" 3) s / $(calc "$cat_time" 3) s" \
+  "$(calc "$view_search_time / $cat_time" 2)" "<=" 2
+view_rss_small=$(get "view_search.$small.rss_kib")
+view_rss_top=${view_sizes[-1]}
+view_rss_top_kib=$(get "view_search.$view_rss_top.rss_kib")
+target "Peak RSS of the viewer's search, $small and $view_rss_top records" \
+  "$view_rss_small KiB and $view_rss_top_kib KiB" \
+  "$(calc "($view_rss_top_kib > $view_rss_small ? $view_rss_top_kib - $view_rss_small : $view_rss_small - $view_rss_top_kib)" 0) KiB" \
+  "<=" "256 KiB"
+target "Peak RSS of the viewer's search ($view_rss_top)" "$view_rss_top_kib KiB" \
+  "$view_rss_top_kib KiB" "<" "4096 KiB"
+first_bytes=$(get view_first.bytes)
+for key in down pgdn; do
+  key_bytes=$(calc "$(get "view_$key.bytes") - $first_bytes" 0)
+  if [[ $key == down ]]; then
+    target "Viewer, bytes written for Down (two rows' highlight, the status row) / the first screen ($small)" \
+      "$key_bytes / $first_bytes" "$(calc "$key_bytes / $first_bytes" 3)" "<=" 0.25
+  else
+    target "Viewer, bytes written for PgDn (a new page) / the first screen ($small)" \
+      "$key_bytes / $first_bytes" "$(calc "$key_bytes / $first_bytes" 3)" "<=" 1
+  fi
+done
+follow_time=$(get follow.wall_median)
+target "Viewer following a log in tmux: a record appended to on the screen, median of $follow_appends" \
+  "$(calc "$follow_time * 1000" 1) ms (max $(calc "$(get follow.wall_max) * 1000" 1) ms)" \
+  "$(calc "$follow_time * 1000" 1) ms" "<" "100 ms"
 start_time=$(get start_quit.wall_median)
 for size in "${sizes[@]}"; do
   browse=$(get "browse.$size.wall_median")
@@ -491,7 +638,19 @@ for size in "${tmux_sizes[@]}"; do
   figure "tmux_search.$size" "tmux: search, Enter to final screen, $n"
   figure "tmux_tac.$size" "tmux: \`fold \| tac\`, Enter to last line, $n"
 done
-for state in menu search browse; do
+for size in "${view_sizes[@]}"; do
+  n=${records[$size]}
+  figure "view_quit.$size" "quarrymark \`--view\`: start and quit, \`q\` typed ahead, $n"
+  figure "view_keys.$size" "quarrymark \`--view\`, $browse_keys keys, $n"
+  figure "view_g.$size" "quarrymark \`--view\`, $view_jumps \`g\` jumps, $n"
+  figure "view_d.$size" "quarrymark \`--view\`, $view_jumps \`d\` jumps, $n"
+  figure "view_search.$size" "quarrymark \`--view\`, search to the end, no match, $n"
+done
+figure view_first "quarrymark \`--view\`: the first screen, $small"
+figure view_down "quarrymark \`--view\`: the first screen and Down, $small"
+figure view_pgdn "quarrymark \`--view\`: the first screen and PgDn, $small"
+figure follow "tmux: the viewer following, append to screen, $small"
+for state in menu search browse view follow; do
   figures+=("| CPU while waiting $idle_seconds s: $state | | | $(calc "$(get "idle.$state.idle1_cpu")" 6) | | |")
 done
 

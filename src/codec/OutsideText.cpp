@@ -1,6 +1,7 @@
 #include "codec/OutsideText.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include "codec/ControlCharacters.h"
@@ -115,6 +116,42 @@ std::string escapeControls(std::string_view text, TextEncoding encoding) {
       const std::size_t end = at + (length > 0 ? length : 1);
       for (; at < end; ++at)
         appendEscaped(out, static_cast<unsigned char>(text[at]));
+    }
+  }
+  return out;
+}
+
+std::string escapedForJson(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto appendUnicodeEscape = [&out](unsigned value) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", value);
+    out += escape;
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+      ++at;
+    } else if (byte < 0x80) {
+      if (isAsciiControl(byte)) {
+        appendUnicodeEscape(byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+      ++at;
+    } else if (const std::size_t length = utf8Length(text.substr(at)); length == 0) {
+      out += "\\ufffd";
+      ++at;
+    } else if (byte == 0xC2 && isC1Control(static_cast<unsigned char>(text[at + 1]))) {
+      appendUnicodeEscape(static_cast<unsigned char>(text[at + 1]));
+      at += 2;
+    } else {
+      out.append(text.substr(at, length));
+      at += length;
     }
   }
   return out;

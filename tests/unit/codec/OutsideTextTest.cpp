@@ -57,5 +57,23 @@ TEST(EscapeControls, LeavesNoByteThatCanStartASequenceOrMoveTheCursor) {
   }
 }
 
+// A path as a JSON string: valid UTF-8 whatever its bytes, every character kept that can be.
+TEST(OutsideText, EscapedForJsonIsAlwaysAValidJsonString) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"logs/CALLERS.1987-03-20", "logs/CALLERS.1987-03-20"},
+      {"say \"hi\" \\ bye", "say \\\"hi\\\" \\\\ bye"},
+      {"\x1b]0;x\x07\t\x7f", "\\u001b]0;x\\u0007\\u0009\\u007f"},
+      {std::string("nul\0", 4), "nul\\u0000"},
+      {"caf\xc3\xa9 \xe2\x96\x88", "caf\xc3\xa9 \xe2\x96\x88"},
+      // C1 as a character; bytes of no character
+      {"\xc2\x9b" "2J", "\\u009b2J"},
+      {"caf\xe9|\xc0\x80|\xe2\x96", "caf\\ufffd|\\ufffd\\ufffd|\\ufffd\\ufffd"},
+  };
+  for (const auto& [text, json] : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(escapedForJson(text), json);
+  }
+}
+
 }  // namespace
 }  // namespace qm

@@ -41,6 +41,11 @@ public:
   // (0 past it), or -1.
   virtual std::int64_t readAt(int handle, std::uint64_t offset, std::byte* into, std::size_t count,
                               int& error) = 0;
+  // Reads up to `count` bytes from where the last read of the handle ended, as a pipe is read;
+  // the number read, fewer only at the end (0 past it), or -1.
+  virtual std::int64_t readNext(int handle, std::byte* into, std::size_t count, int& error) = 0;
+  // The handle of the process's standard input, open already and never to be closed.
+  virtual int standardInput() = 0;
   virtual void close(int handle) = 0;
   // Memory for the file's record buffer, or null when there is none to be had.
   virtual std::unique_ptr<std::byte[]> allocate(std::size_t bytes) = 0;

@@ -33,16 +33,25 @@ NamedLog NamedLog::open(FileSystem& fileSystem, std::string_view given) {
   return log;
 }
 
+NamedLog NamedLog::standardInput(FileSystem& fileSystem) {
+  NamedLog log(fileSystem);
+  log.handle_ = fileSystem.standardInput();
+  log.standardInput_ = true;
+  log.path_ = std::string(kStandardInputName);
+  return log;
+}
+
 NamedLog::NamedLog(NamedLog&& other) noexcept
     : fileSystem_(other.fileSystem_),
       handle_(other.handle_),
+      standardInput_(other.standardInput_),
       path_(std::move(other.path_)),
       failure_(std::move(other.failure_)) {
   other.handle_ = -1;
 }
 
 NamedLog::~NamedLog() {
-  if (handle_ >= 0) fileSystem_.close(handle_);
+  if (handle_ >= 0 && !standardInput_) fileSystem_.close(handle_);
 }
 
 int NamedLog::openRegular(const std::string& path, int& error) {

@@ -14,6 +14,9 @@ namespace qm {
 class NamedLog {
 public:
   static NamedLog open(FileSystem& fileSystem, std::string_view given);
+  // The process's standard input, named as grep names it; it stays open.
+  static NamedLog standardInput(FileSystem& fileSystem);
+  static constexpr std::string_view kStandardInputName = "(standard input)";
 
   NamedLog(NamedLog&& other) noexcept;
   NamedLog& operator=(NamedLog&&) = delete;
@@ -22,6 +25,8 @@ public:
   ~NamedLog();
 
   bool isOpen() const { return handle_ >= 0; }
+  // Standard input: a stream, read once from where it stands, never closed here.
+  bool isStandardInput() const { return standardInput_; }
   int handle() const { return handle_; }
   // The file that was opened or failed: as given, or the directory given joined with CALLERS.
   const std::string& path() const { return path_; }
@@ -42,6 +47,7 @@ private:
 
   FileSystem& fileSystem_;
   int handle_ = -1;
+  bool standardInput_ = false;
   std::string path_;
   std::string failure_;
 };

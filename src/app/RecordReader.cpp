@@ -44,8 +44,27 @@ RecordBlock RecordReader::read(int handle, RecordNumber first, RecordNumber last
     if (block.error == 0) block.error = EIO;  // a failure is never taken for an empty read
     return block;
   }
+  return filled(block, got, count);
+}
+
+RecordBlock RecordReader::readNext(int handle, RecordNumber first) {
+  RecordBlock block;
+  block.first = first;
+  if (!hasBuffer()) {
+    block.error = ENOMEM;
+    return block;
+  }
+  const std::int64_t got = fileSystem_.readNext(handle, buffer_.start, kBlockBytes, block.error);
+  if (got < 0) {
+    if (block.error == 0) block.error = EIO;
+    return block;
+  }
+  return filled(block, got, kBlockBytes);
+}
+
+RecordBlock& RecordReader::filled(RecordBlock& block, std::int64_t got, std::size_t asked) {
   block.error = 0;
-  const std::size_t length = std::min(static_cast<std::size_t>(got), count);
+  const std::size_t length = std::min(static_cast<std::size_t>(got), asked);
   // A partial last record is completed with NULs, as the log is shown; the buffer has room for
   // every record asked for.
   const std::size_t partial = length % kRecordLength;

@@ -67,8 +67,14 @@ public:
                            std::uint64_t end = kLongestFile);
   // Going forwards: the block that starts at record `first`.
   RecordBlock readStartingAt(int handle, RecordNumber first, std::uint64_t end = kLongestFile);
+  // A stream (a pipe): the next block of the handle, from where the last one ended, numbered
+  // from `first`. Fewer than kBlockRecords records only at the stream's end.
+  RecordBlock readNext(int handle, RecordNumber first);
 
 private:
+  // `block` with the `got` bytes of `asked` read into the buffer.
+  RecordBlock& filled(RecordBlock& block, std::int64_t got, std::size_t asked);
+
   FileSystem& fileSystem_;
   ReadBuffer buffer_;
 };

@@ -96,6 +96,28 @@ std::int64_t PosixFileSystem::readAt(int handle, std::uint64_t offset, std::byte
   return static_cast<std::int64_t>(done);
 }
 
+std::int64_t PosixFileSystem::readNext(int handle, std::byte* into, std::size_t count,
+                                       int& error) {
+  // A pipe gives what it holds at each read: keep reading until the block is full or the
+  // writer is done, so that a short result always means the end.
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(handle, into + done, count - done);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return -1;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+int PosixFileSystem::standardInput() {
+  return STDIN_FILENO;
+}
+
 void PosixFileSystem::close(int handle) {
   // Nothing was written through the handle, so a failing close loses nothing.
   ::close(handle);

@@ -14,6 +14,8 @@ public:
   bool length(int handle, std::uint64_t& bytes, int& error) override;
   std::int64_t readAt(int handle, std::uint64_t offset, std::byte* into, std::size_t count,
                       int& error) override;
+  std::int64_t readNext(int handle, std::byte* into, std::size_t count, int& error) override;
+  int standardInput() override;
   void close(int handle) override;
   std::unique_ptr<std::byte[]> allocate(std::size_t bytes) override;
   bool identify(int handle, FileIdentity& identity, int& error) override;

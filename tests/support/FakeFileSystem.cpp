@@ -135,11 +135,36 @@ std::int64_t FakeFileSystem::readAt(int handle, std::uint64_t offset, std::byte*
     error = EINVAL;
     return -1;
   }
+  return readFrom(open->node->file, offset, into, count, error);
+}
+
+std::int64_t FakeFileSystem::readNext(int handle, std::byte* into, std::size_t count,
+                                      int& error) {
+  if (injected(Call::readNext, error)) return -1;
+  if (handle == kStandardInput && !handles_.contains(handle)) {
+    handles_[handle] = {standardInput_, Access::readOnly};
+  }
+  const auto found = handles_.find(handle);
+  if (found == handles_.end() || found->second.access == Access::writeOnly) {
+    error = EBADF;
+    return -1;
+  }
+  Handle& open = found->second;
+  const std::int64_t got = readFrom(open.node->file, open.position, into, count, error);
+  if (got > 0) open.position += static_cast<std::uint64_t>(got);
+  return got;
+}
+
+int FakeFileSystem::standardInput() {
+  return kStandardInput;
+}
+
+std::int64_t FakeFileSystem::readFrom(const File& file, std::uint64_t offset, std::byte* into,
+                                      std::size_t count, int& error) {
   if (offset < badBytes_.second && offset + count > badBytes_.first) {
     error = EIO;
     return -1;
   }
-  const File& file = open->node->file;
   const std::uint64_t length = file.hole + file.bytes.size();
   if (offset >= length) return 0;
   const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(count, length - offset));

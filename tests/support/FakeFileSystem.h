@@ -25,7 +25,7 @@ namespace qm::test {
 // changes the files as the host would), and fails with ECANCELED when the script is over.
 class FakeFileSystem : public FileSystem {
 public:
-  enum class Call { openExisting, createEmpty, regularFile, length, readAt };
+  enum class Call { openExisting, createEmpty, regularFile, length, readAt, readNext };
 
   // A sparse file: `hole` NUL bytes, then `bytes`. A file whose length reads 0 whatever it
   // holds is one of the system's generated files (those under /proc).
@@ -46,6 +46,8 @@ public:
   // A new, empty file under `path`, in place of the one it named; handles open on that one
   // keep it.
   File& replace(const std::string& path);
+  // What standard input holds (a pipe: its length reads 0), read from its start.
+  File& standardInputFile() { return standardInput_->file; }
 
   // The steps a watch's waits run, in turn: each changes the files and returns true, or returns
   // false when there is no step left (the wait then fails with ECANCELED).
@@ -80,6 +82,8 @@ public:
   bool length(int handle, std::uint64_t& bytes, int& error) override;
   std::int64_t readAt(int handle, std::uint64_t offset, std::byte* into, std::size_t count,
                       int& error) override;
+  std::int64_t readNext(int handle, std::byte* into, std::size_t count, int& error) override;
+  int standardInput() override;
   void close(int handle) override;
   std::unique_ptr<std::byte[]> allocate(std::size_t bytes) override;
   bool identify(int handle, FileIdentity& identity, int& error) override;
@@ -97,18 +101,24 @@ private:
   struct Handle {
     std::shared_ptr<Node> node;
     Access access;
+    std::uint64_t position = 0;  // where readNext goes on
   };
 
   std::shared_ptr<Node> newNode();
 
   bool injected(Call call, int& error);
   const Handle* find(int handle, int& error) const;
+  // The bytes of `file` at `offset`, as a read of the file gives them.
+  std::int64_t readFrom(const File& file, std::uint64_t offset, std::byte* into, std::size_t count,
+                        int& error);
   int newHandle(const std::string& path, Access access);
 
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::map<int, Handle> handles_;
   int nextHandle_ = 3;
   std::uint64_t nextSerial_ = 1;
+  std::shared_ptr<Node> standardInput_ = newNode();
+  static constexpr int kStandardInput = 0;
 
   std::map<Call, int> failures_;
   std::map<Access, int> openFailures_;

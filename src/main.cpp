@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/FindAnswer.h"
+#include "app/LogAnswers.h"
+#include "app/MessageSink.h"
 #include "app/NamedLog.h"
 #include "app/Program.h"
 #include "app/ViewMode.h"
@@ -44,28 +45,37 @@ int show(const std::string& text) {
   return kUsageStatus;
 }
 
-int runFind(const qm::CommandLine& line) {
+// The answers' messages, on standard error.
+class StandardErrorMessages : public qm::MessageSink {
+public:
+  void say(std::string_view message) override { complain(message); }
+};
+
+int runAnswer(const qm::CommandLine& line) {
   qm::PosixFileSystem fileSystem;
-  const qm::NamedLog log = qm::NamedLog::open(fileSystem, line.log.value_or(qm::kCallersFileName));
-  if (!log.isOpen()) {
-    complain(log.failure());
-    return qm::AnswerOutcome::kTrouble;
-  }
-  const qm::ByteForms forms = qm::makeByteForms(qm::localeEncoding() == qm::TextEncoding::utf8);
-  qm::StandardOutput out;
-  qm::FindRequest request{line.findText, line.ignoreCase, line.json};
+  qm::AnswerRequest request;
+  request.findText = line.findText;
+  request.callerText = line.callerText;
+  request.since = line.since;
+  request.until = line.until;
+  request.ignoreCase = line.ignoreCase;
+  request.session = line.session;
+  request.count = line.count;
+  request.json = line.json;
+  request.follow = line.follow;
   request.eager = isatty(STDOUT_FILENO) == 1;
-  const qm::AnswerOutcome outcome = qm::findInLog(fileSystem, log, request, forms, out);
-  for (const std::string& notice : outcome.notices)
-    complain(notice);
-  if (!outcome.error.empty()) complain(outcome.error);
-  return outcome.exitStatus;
+  request.encoding = qm::localeEncoding();
+  request.logs = line.logs;
+  qm::StandardOutput out;
+  StandardErrorMessages messages;
+  return qm::answerLogs(fileSystem, request, out, messages);
 }
 
 int runView(const qm::CommandLine& line) {
   qm::PosixFileSystem fileSystem;
   // Checked before the terminal is taken, and never created.
-  qm::NamedLog log = qm::NamedLog::open(fileSystem, line.log.value_or(qm::kCallersFileName));
+  qm::NamedLog log = qm::NamedLog::open(
+      fileSystem, line.logs.empty() ? std::string(qm::kCallersFileName) : line.logs.front());
   if (!log.isOpen()) {
     complain(log.failure());
     return kUsageStatus;
@@ -98,9 +108,9 @@ int runView(const qm::CommandLine& line) {
 int runScreen(const qm::CommandLine& line) {
   qm::PosixFileSystem fileSystem;
   qm::LogPlace place;
-  if (line.log) {
+  if (!line.logs.empty()) {
     // Checked before the terminal is taken: a log that cannot be used is a command-line error.
-    const qm::NamedLog log = qm::NamedLog::open(fileSystem, *line.log);
+    const qm::NamedLog log = qm::NamedLog::open(fileSystem, line.logs.front());
     if (!log.isOpen()) {
       complain(log.failure());
       return kUsageStatus;
@@ -154,8 +164,8 @@ int main(int argc, char** argv) {
       complain(line.error);
       std::fputs(std::string(qm::helpPointer()).c_str(), stderr);
       return kUsageStatus;
-    case qm::CommandLine::Action::find:
-      return runFind(line);
+    case qm::CommandLine::Action::answer:
+      return runAnswer(line);
     case qm::CommandLine::Action::view:
       return runView(line);
     case qm::CommandLine::Action::runScreen:

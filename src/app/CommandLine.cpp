@@ -9,7 +9,20 @@
 namespace qm {
 namespace {
 
-enum class Option { find, ignoreCase, json, view, help, version };
+enum class Option {
+  find,
+  caller,
+  since,
+  until,
+  session,
+  count,
+  json,
+  follow,
+  ignoreCase,
+  view,
+  help,
+  version,
+};
 
 // How an option is written on the command line, and which option it is.
 struct OptionForm {
@@ -20,9 +33,18 @@ struct OptionForm {
 };
 
 constexpr OptionForm kOptions[] = {
-    {"find", 'f', true, Option::find},  {"ignore-case", 'i', false, Option::ignoreCase},
-    {"json", 0, false, Option::json},   {"view", 0, false, Option::view},
-    {"help", 'h', false, Option::help}, {"version", 'V', false, Option::version},
+    {"find", 'f', true, Option::find},
+    {"caller", 'u', true, Option::caller},
+    {"since", 'S', true, Option::since},
+    {"until", 'U', true, Option::until},
+    {"session", 's', false, Option::session},
+    {"count", 'c', false, Option::count},
+    {"json", 0, false, Option::json},
+    {"follow", 'F', false, Option::follow},
+    {"ignore-case", 'i', false, Option::ignoreCase},
+    {"view", 0, false, Option::view},
+    {"help", 'h', false, Option::help},
+    {"version", 'V', false, Option::version},
 };
 
 std::string quoted(std::string_view text) {
@@ -51,10 +73,7 @@ public:
   }
 
 private:
-  void takeLog(std::string_view argument) {
-    if (line_.log) return fail("more than one LOG: " + quoted(argument));
-    line_.log = std::string(argument);
-  }
+  void takeLog(std::string_view argument) { line_.logs.emplace_back(argument); }
 
   void takeLongOption(std::string_view text) {
     const std::size_t equals = text.find('=');
@@ -64,11 +83,10 @@ private:
 
     const OptionForm* form = longOption(name);
     if (form == nullptr) return;
-    const std::string spelled = "--" + std::string(form->longName);
     if (!form->takesArgument && value)
-      return fail("option " + quoted(spelled) + " takes no argument");
+      return fail("option " + quotedName(*form) + " takes no argument");
     if (form->takesArgument && !value && !(value = nextArgument())) {
-      return fail("option " + quoted(spelled) + " needs an argument");
+      return fail("option " + quotedName(*form) + " needs an argument");
     }
     apply(*form, value);
   }
@@ -124,15 +142,27 @@ private:
   void apply(const OptionForm& form, std::optional<std::string_view> value) {
     switch (form.option) {
       case Option::find:
-        if (findGiven_) return fail("option '--find' given more than once");
-        findGiven_ = true;
-        line_.findText = std::string(*value);
+        return takeText(form, line_.findText, *value);
+      case Option::caller:
+        return takeText(form, line_.callerText, *value);
+      case Option::since:
+        return takeDate(form, line_.since, *value);
+      case Option::until:
+        return takeDate(form, line_.until, *value);
+      case Option::session:
+        line_.session = true;
         break;
-      case Option::ignoreCase:
-        line_.ignoreCase = true;
+      case Option::count:
+        line_.count = true;
         break;
       case Option::json:
         line_.json = true;
+        break;
+      case Option::follow:
+        line_.follow = true;
+        break;
+      case Option::ignoreCase:
+        line_.ignoreCase = true;
         break;
       case Option::view:
         viewGiven_ = true;
@@ -144,12 +174,66 @@ private:
     }
   }
 
+  void takeText(const OptionForm& form, std::optional<std::string>& text, std::string_view value) {
+    if (text) return fail(givenTwice(form));
+    text = std::string(value);
+  }
+
+  void takeDate(const OptionForm& form, std::optional<CalendarDate>& date, std::string_view value) {
+    if (date) return fail(givenTwice(form));
+    date = parseCalendarDate(value);
+    if (!date) {
+      fail("invalid date " + quoted(value) + " for " + quotedName(form) +
+           ": give YYYY-MM-DD or MM-DD-YY");
+    }
+  }
+
+  static std::string quotedName(const OptionForm& form) {
+    return quoted("--" + std::string(form.longName));
+  }
+  static std::string givenTwice(const OptionForm& form) {
+    return "option " + quotedName(form) + " given more than once";
+  }
+
+  // The rules between options, once all are read.
   void finish() {
-    if (viewGiven_ && findGiven_) return fail("options '--view' and '--find' do not go together");
-    if (line_.json && !findGiven_) return fail("option '--json' works only with '--find'");
-    line_.action = findGiven_   ? CommandLine::Action::find
+    const bool answer = line_.findText || line_.callerText || line_.since || line_.until;
+    if (viewGiven_ && answer) return fail(viewWithAnswer());
+    line_.action = answer       ? CommandLine::Action::answer
                    : viewGiven_ ? CommandLine::Action::view
                                 : CommandLine::Action::runScreen;
+    if (answer) return answerRules();
+    for (const auto& [given, name] : {std::pair{line_.json, "json"},
+                                      {line_.session, "session"},
+                                      {line_.count, "count"},
+                                      {line_.follow, "follow"}}) {
+      if (given) {
+        return fail("option '--" + std::string(name) +
+                    "' needs '--find', '--caller', '--since' or '--until'");
+      }
+    }
+    if (line_.logs.size() > 1) fail("more than one LOG: " + quoted(line_.logs[1]));
+  }
+
+  std::string viewWithAnswer() const {
+    const char* asked = line_.findText     ? "find"
+                        : line_.callerText ? "caller"
+                        : line_.since      ? "since"
+                                           : "until";
+    return "options '--view' and '--" + std::string(asked) + "' do not go together";
+  }
+
+  void answerRules() {
+    if (line_.session && !line_.findText) {
+      return fail("option '--session' works only with '--find'");
+    }
+    if (line_.count && line_.json) return fail("options '--count' and '--json' do not go together");
+    if (!line_.follow) return;
+    if (line_.count) return fail("options '--follow' and '--count' do not go together");
+    if (line_.logs.size() > 1) return fail("option '--follow' follows one LOG, not several");
+    if (!line_.logs.empty() && line_.logs.front() == "-") {
+      fail("option '--follow' follows a LOG file, not standard input");
+    }
   }
 
   void fail(std::string error) {
@@ -165,7 +249,6 @@ private:
   std::span<const std::string_view> arguments_;
   std::size_t next_ = 0;
   bool optionsEnded_ = false;
-  bool findGiven_ = false;
   bool viewGiven_ = false;
   bool done_ = false;
   CommandLine line_;
@@ -179,29 +262,41 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string usageText() {
   return "Usage: quarrymark [--ignore-case] [LOG]\n"
-         "       quarrymark --find TEXT [--ignore-case] [--json] [LOG]\n"
          "       quarrymark --view [--ignore-case] [LOG]\n"
+         "       quarrymark [--find TEXT] [--caller TEXT] [--since DATE] [--until DATE]\n"
+         "                  [--session] [--count] [--json] [--follow] [--ignore-case]\n"
+         "                  [LOG...]\n"
          "       quarrymark --help | --version\n"
          "\n"
          "Search and browse the CALLERS log of an RBBS 17.1A host on an 80x25 screen, or\n"
-         "list who uploaded or downloaded a file.\n"
+         "answer on standard output who uploaded or downloaded a file, what a caller did,\n"
+         "what happened on a day. A session is a logon record (a record whose first byte\n"
+         "is neither a blank nor NUL) and the records after it up to the next one.\n"
          "\n"
-         "LOG is the callers log, a file or a directory holding CALLERS; it must exist.\n"
+         "LOG is a callers log, a file or a directory holding CALLERS; it must exist.\n"
          "Without LOG: CALLERS in the current directory, which the screen creates empty\n"
          "when it is missing.\n"
+         "- is standard input. Several LOGs are answered in turn, each line PATH:...\n"
          "\n"
-         "  -f, --find TEXT    list every record that holds TEXT, newest first, each with\n"
-         "                     the logon record of its session (the caller); no screen\n"
-         "  -i, --ignore-case  letters A-Z match a-z, with --find and in the searches\n"
-         "      --json         with --find: one JSON object a line\n"
+         "  -f, --find TEXT    every record that holds TEXT, newest first, each with the\n"
+         "                     logon record of its session (the caller); no screen\n"
+         "  -u, --caller TEXT  only sessions whose logon record holds TEXT; without\n"
+         "                     --find, those sessions whole\n"
+         "  -S, --since DATE   only sessions logged on DATE or later (YYYY-MM-DD or\n"
+         "  -U, --until DATE   MM-DD-YY), or on DATE or before\n"
+         "  -s, --session      with --find: each session holding a match, whole\n"
+         "  -c, --count        the number of matches, or of sessions\n"
+         "      --json         one JSON object a line\n"
+         "  -F, --follow       then print each new answer as the log grows (one LOG)\n"
+         "  -i, --ignore-case  letters A-Z match a-z, in the answers and the searches\n"
          "      --view         view the log one record a row on the whole terminal,\n"
          "                     with jumps, searches and each record's session\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
          "\n"
-         "Exit status: 0 after a quit, or when --find found a record; 1 when --find\n"
-         "found none, or after a failure on the screen; 2 for a wrong command line or a\n"
-         "LOG that cannot be read.\n";
+         "Exit status: 0 after a quit, or when an answer found something; 1 when it\n"
+         "found nothing, or after a failure on the screen; 2 for a wrong command line or\n"
+         "a LOG that cannot be read.\n";
 }
 
 std::string versionText() {

@@ -4,29 +4,41 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "app/CalendarDate.h"
 
 namespace qm {
 
 // What the command line asks for:
 //
 //   quarrymark [--ignore-case] [LOG]
-//   quarrymark --find TEXT [--ignore-case] [--json] [LOG]
 //   quarrymark --view [--ignore-case] [LOG]
+//   quarrymark [--find TEXT] [--caller TEXT] [--since DATE] [--until DATE]
+//              [--session] [--count] [--json] [--follow] [--ignore-case] [LOG...]
 //   quarrymark --help | --version
 //
-// Options and LOG may come in any order; "--" ends the options. Short options may be grouped
-// (-if TEXT), a short option's argument may follow it directly (-fTEXT) and a long one's after
-// "=" (--find=TEXT); a long option may be shortened to any prefix that names only it.
+// Any of --find, --caller, --since and --until asks for an answer on standard output instead of
+// the screen. Options and LOGs may come in any order; "--" ends the options. Short options may
+// be grouped (-if TEXT), a short option's argument may follow it directly (-fTEXT) and a long
+// one's after "=" (--find=TEXT); a long option may be shortened to any prefix that names only it.
 struct CommandLine {
-  enum class Action { runScreen, find, view, showHelp, showVersion, usageError };
+  enum class Action { runScreen, view, answer, showHelp, showVersion, usageError };
 
   Action action = Action::runScreen;
-  // The log named on the command line; none: CALLERS in the current directory.
-  std::optional<std::string> log;
-  // --find's text, exactly as given: no trimming, no quoting rules.
-  std::string findText;
+  // The logs named, as given ("-" for standard input); none: CALLERS in the current directory.
+  // The screen and the viewer take one at most.
+  std::vector<std::string> logs;
+  // The texts of --find and --caller, exactly as given: no trimming, no quoting rules.
+  std::optional<std::string> findText;
+  std::optional<std::string> callerText;
+  std::optional<CalendarDate> since;
+  std::optional<CalendarDate> until;
   bool ignoreCase = false;
+  bool session = false;
+  bool count = false;
   bool json = false;
+  bool follow = false;
   // For usageError: what is wrong, one line, quoting the argument as given.
   std::string error;
 };

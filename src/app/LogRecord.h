@@ -26,6 +26,14 @@ constexpr RecordNumber recordsIn(std::uint64_t bytes) {
   return static_cast<RecordNumber>(bytes / kRecordLength + (bytes % kRecordLength != 0 ? 1 : 0));
 }
 
+// The number of decimal digits of `number` (1 or more): the width record numbers are aligned to.
+constexpr int digitsOf(RecordNumber number) {
+  int digits = 1;
+  for (; number >= 10; number /= 10)
+    ++digits;
+  return digits;
+}
+
 // The offset of record `number`'s first byte: for records up to the longest file's last one.
 constexpr std::uint64_t offsetOfRecord(RecordNumber number) {
   return static_cast<std::uint64_t>(number - 1) * kRecordLength;

@@ -11,7 +11,6 @@
 #include "app/LeaveKey.h"
 #include "app/LogWatch.h"
 #include "app/Logon.h"
-#include "app/MatchReport.h"
 #include "app/ViewScreen.h"
 
 namespace qm {

@@ -96,8 +96,7 @@ std::int64_t PosixFileSystem::readAt(int handle, std::uint64_t offset, std::byte
   return static_cast<std::int64_t>(done);
 }
 
-std::int64_t PosixFileSystem::readNext(int handle, std::byte* into, std::size_t count,
-                                       int& error) {
+std::int64_t PosixFileSystem::readNext(int handle, std::byte* into, std::size_t count, int& error) {
   // A pipe gives what it holds at each read: keep reading until the block is full or the
   // writer is done, so that a short result always means the end.
   std::size_t done = 0;

@@ -69,13 +69,25 @@ json_string() {
   printf '"%s"' "${text//\"/\\\"}"
 }
 
+# The facts of a logon record of the sample, as JSON fields: its caller's name (the text before
+# two blanks), its date (MM-DD-YY, 19YY) and the time after it.
+logon_facts() {
+  local text
+  text=$(trimmed "$1")
+  printf ',"name":%s' "$(json_string "${text%%  *}")"
+  [[ $text =~ ([0-9]{2})-([0-9]{2})-([0-9]{2})\ ([0-9]{2}:[0-9]{2}) ]] &&
+    printf ',"date":"19%s-%s-%s","time":"%s"' "${BASH_REMATCH[3]}" "${BASH_REMATCH[1]}" \
+      "${BASH_REMATCH[2]}" "${BASH_REMATCH[4]}"
+}
+
 expected_json() {
-  local text=$1 n m
+  local text=$1 log=$2 n m
   for ((n = RECORD_COUNT; n >= 1; --n)); do
     [[ ${RECORDS[n]} == *"$text"* ]] || continue
     m=$(logon_of "$n")
-    printf '{"record":%d,"text":%s,"logon":{"record":%d,"text":%s}}\n' "$n" \
-      "$(json_string "$(trimmed "${RECORDS[n]}")")" "$m" "$(json_string "$(trimmed "${RECORDS[m]}")")"
+    printf '{"log":%s,"record":%d,"text":%s,"logon":{"record":%d,"text":%s%s}}\n' \
+      "$(json_string "$log")" "$n" "$(json_string "$(trimmed "${RECORDS[n]}")")" "$m" \
+      "$(json_string "$(trimmed "${RECORDS[m]}")")" "$(logon_facts "${RECORDS[m]}")"
   done
 }
 
@@ -94,8 +106,8 @@ check_find_reports_the_sample() {
   run_without_terminal -i -f "${NAME,,}" "$(dirname "$E2E_SAMPLE")"
   [[ $OUT == "$(expected_report "$NAME")" ]] || e2e_fail "-i -f ${NAME,,} on the sample's directory"
   run_without_terminal --json --find "$NAME" "$E2E_SAMPLE"
-  [[ $OUT == "$(expected_json "$NAME")" ]] ||
-    e2e_fail "--json: $(diff <(expected_json "$NAME") <(echo "$OUT") | head -5 | tr '\n' ' ')"
+  [[ $OUT == "$(expected_json "$NAME" "$E2E_SAMPLE")" ]] ||
+    e2e_fail "--json: $(diff <(expected_json "$NAME" "$E2E_SAMPLE") <(echo "$OUT") | head -5 | tr '\n' ' ')"
 }
 
 # ARGUMENTS... | STATUS | what standard output starts with | standard error
@@ -107,7 +119,6 @@ check_statuses_and_messages() {
     "--find|X|2||quarrymark: CALLERS: No such file or directory"
     "--find|X|/dev/null|2||quarrymark: /dev/null: Not a regular file"
     "--find|$(printf '%065d' 0)|$E2E_SAMPLE|1||quarrymark: the text to find is 65 bytes, longer than a record (64 bytes): it matches nothing"
-    "--find|Name:|/proc/self/status|0|both   1 Name:|"
     "--help|0|Usage: quarrymark [--ignore-case] [LOG]|"
     "-h|0|Usage: quarrymark [--ignore-case] [LOG]|"
     "--version|0|quarrymark |"
@@ -115,7 +126,7 @@ check_statuses_and_messages() {
     "--bogus|2||quarrymark: unknown option '--bogus'"$'\n'"Try 'quarrymark --help' for more information."
     "--find|2||quarrymark: option '--find' needs an argument"$'\n'"Try 'quarrymark --help' for more information."
     "one|two|2||quarrymark: more than one LOG: 'two'"$'\n'"Try 'quarrymark --help' for more information."
-    "--json|2||quarrymark: option '--json' works only with '--find'"$'\n'"Try 'quarrymark --help' for more information."
+    "--json|2||quarrymark: option '--json' needs '--find', '--caller', '--since' or '--until'"$'\n'"Try 'quarrymark --help' for more information."
   )
   local entry fields arguments status out err
   for entry in "${cases[@]}"; do
@@ -130,6 +141,13 @@ check_statuses_and_messages() {
   done
   run_without_terminal --version
   [[ $OUT =~ ^quarrymark\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || e2e_fail "--version says '$OUT'"
+  # A file whose length reads 0 holds bytes all the same; its own length is no whole number of
+  # records.
+  run_without_terminal --find Name: /proc/self/status
+  ((STATUS == 0)) || e2e_fail "--find Name: /proc/self/status: status $STATUS"
+  [[ $OUT == 'both   1 Name:'* ]] || e2e_fail "--find Name: /proc/self/status: '${OUT:0:40}'"
+  [[ $ERR =~ ^quarrymark:\ /proc/self/status:\ [0-9]+\ bytes\ is\ not\ a\ whole\ number\ of\ 64-byte\ records$ ]] ||
+    e2e_fail "--find Name: /proc/self/status: standard error '$ERR'"
 }
 
 # A LOG holding control bytes or format characters in its name (here the right-to-left override

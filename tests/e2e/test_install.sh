@@ -88,12 +88,17 @@ check_completion() {
   [[ -f $INSTALLED_COMPLETION ]] || { e2e_fail "no completion $INSTALLED_COMPLETION"; return 1; }
   local got
   got=$(complete_words quarrymark --)
-  [[ $got == $'--find\n--ignore-case\n--json\n--view\n--help\n--version' ]] ||
+  [[ $got == $'--find\n--caller\n--since\n--until\n--session\n--count\n--json\n--follow\n--ignore-case\n--view\n--help\n--version' ]] ||
     e2e_fail "options offered for --: $got"
   got=$(complete_words quarrymark --i)
   [[ $got == --ignore-case ]] || e2e_fail "--i completes to: $got"
-  got=$(complete_words quarrymark --find '')
-  [[ -z $got ]] || e2e_fail "words offered for the text of --find: $got"
+  got=$(complete_words quarrymark --s)
+  [[ $got == $'--since\n--session' ]] || e2e_fail "--s completes to: $got"
+  local option
+  for option in --find -f --caller -u --since -S --until -U; do
+    got=$(complete_words quarrymark "$option" '')
+    [[ -z $got ]] || e2e_fail "words offered for the argument of $option: $got"
+  done
   mkdir -p "$E2E_WORK/logs.d"
   got=$(cd "$E2E_WORK" && complete_words quarrymark -i logs)
   [[ $got == logs.d ]] || e2e_fail "LOG 'logs' completes to: $got"
@@ -110,7 +115,7 @@ check_installed_program_runs() {
 e2e_check "cmake --install puts the program, man page, documents and sample in the prefix" \
   check_install_layout
 e2e_check "the installed man page renders without warnings" check_man_page_renders
-e2e_check "the bash completion offers the options and files for LOG, nothing for --find's text" \
+e2e_check "the bash completion offers the options and files for LOG, nothing for texts or dates" \
   check_completion
 e2e_check "the installed program shows its title screen and quits with status 0" \
   check_installed_program_runs

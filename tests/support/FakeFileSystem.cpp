@@ -138,8 +138,7 @@ std::int64_t FakeFileSystem::readAt(int handle, std::uint64_t offset, std::byte*
   return readFrom(open->node->file, offset, into, count, error);
 }
 
-std::int64_t FakeFileSystem::readNext(int handle, std::byte* into, std::size_t count,
-                                      int& error) {
+std::int64_t FakeFileSystem::readNext(int handle, std::byte* into, std::size_t count, int& error) {
   if (injected(Call::readNext, error)) return -1;
   if (handle == kStandardInput && !handles_.contains(handle)) {
     handles_[handle] = {standardInput_, Access::readOnly};

@@ -66,7 +66,9 @@ TEST(OutsideText, EscapedForJsonIsAlwaysAValidJsonString) {
       {std::string("nul\0", 4), "nul\\u0000"},
       {"caf\xc3\xa9 \xe2\x96\x88", "caf\xc3\xa9 \xe2\x96\x88"},
       // C1 as a character; bytes of no character
-      {"\xc2\x9b" "2J", "\\u009b2J"},
+      {"\xc2\x9b"
+       "2J",
+       "\\u009b2J"},
       {"caf\xe9|\xc0\x80|\xe2\x96", "caf\\ufffd|\\ufffd\\ufffd|\\ufffd\\ufffd"},
   };
   for (const auto& [text, json] : cases) {

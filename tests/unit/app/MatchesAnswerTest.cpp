@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "AnswerRuns.h"
 #include "CallerLogs.h"
 #include "FakeFileSystem.h"
-#include "app/FindAnswer.h"
-#include "app/NamedLog.h"
+#include "app/AnswerOutcome.h"
+#include "app/AnswerReport.h"
 #include "app/RecordReader.h"
 #include "codec/Cp437.h"
 
@@ -19,37 +20,33 @@ namespace {
 
 using test::record;
 
-class StringSink : public TextSink {
-public:
-  bool write(std::string_view text, int& error) override {
-    if (failWith_ != 0) {
-      error = failWith_;
-      return false;
-    }
-    text_ += text;
-    return true;
-  }
-  std::string text_;
-  int failWith_ = 0;
+using test::AnswerRun;
+
+// --find as the tests ask it.
+struct Find {
+  std::string text;  // matched as it is; empty matches every record
+  bool ignoreCase = false;
+  bool json = false;
 };
 
-struct FindRun {
-  AnswerOutcome outcome;
-  std::string output;
-};
+AnswerRequest requestOf(const Find& find, bool utf8) {
+  AnswerRequest request;
+  request.findText = find.text;
+  request.ignoreCase = find.ignoreCase;
+  request.json = find.json;
+  request.encoding = utf8 ? TextEncoding::utf8 : TextEncoding::singleByte;
+  return request;
+}
 
-FindRun find(const std::string& log, const FindRequest& request, bool utf8 = true,
-             test::FakeFileSystem* fileSystem = nullptr) {
+AnswerRun find(const std::string& log, const Find& request, bool utf8 = true,
+               test::FakeFileSystem* fileSystem = nullptr) {
   test::FakeFileSystem own;
   test::FakeFileSystem& files = fileSystem != nullptr ? *fileSystem : own;
   files.callers().bytes = log;
-  const NamedLog named = NamedLog::open(files, "CALLERS");
-  EXPECT_TRUE(named.isOpen()) << named.failure();
-  StringSink sink;
-  const ByteForms forms = makeByteForms(utf8);
-  FindRun run{findInLog(files, named, request, forms, sink), sink.text_};
-  return run;
+  return test::runAnswers(files, requestOf(request, utf8));
 }
+
+using Messages = std::vector<std::string>;
 
 // The (match, logon) record numbers of a report for people, 0 for no logon; a match that is its
 // own logon record ("both") is one line.
@@ -83,7 +80,7 @@ struct LogonCase {
   std::vector<std::pair<long, long>> expected;  // newest first
 };
 
-TEST(FindAnswer, NamesTheLogonRecordOfEachMatchsSession) {
+TEST(MatchesAnswer, NamesTheLogonRecordOfEachMatchsSession) {
   const LogonCase cases[] = {
       {"a match in an activity line",
        {"ALICE ARDEN  AUSTIN, TX", "     Uploaded   X.ZIP", "     Logged off"},
@@ -160,17 +157,20 @@ TEST(FindAnswer, NamesTheLogonRecordOfEachMatchsSession) {
       const bool last = i + 1 == c.records.size();
       log += c.partialLast && last ? c.records[i] : record(c.records[i]);
     }
-    const FindRun run = find(log, {c.text, c.ignoreCase, false});
+    const AnswerRun run = find(log, {c.text, c.ignoreCase, false});
     EXPECT_EQ(pairsOf(run.output), c.expected) << run.output;
-    EXPECT_EQ(run.outcome.exitStatus,
+    EXPECT_EQ(run.status,
               c.expected.empty() ? AnswerOutcome::kNothingFound : AnswerOutcome::kFound);
-    EXPECT_EQ(run.outcome.error, "");
+    // A partial last record is answered all the same, and said of.
+    const Messages partial{"CALLERS: " + std::to_string(log.size()) +
+                           " bytes is not a whole number of 64-byte records"};
+    EXPECT_EQ(run.messages, c.partialLast ? partial : Messages{});
   }
 }
 
 // Sessions longer than a block, and longer than the matches that can wait in memory: the
 // logon record lies blocks below the matches, or there is none.
-TEST(FindAnswer, LongSessionsKeepTheirLogonRecord) {
+TEST(MatchesAnswer, LongSessionsKeepTheirLogonRecord) {
   const long kRecords = 3000;
   for (const bool withLogon : {true, false}) {
     SCOPED_TRACE(withLogon ? "logon at record 1" : "no logon record");
@@ -187,7 +187,7 @@ TEST(FindAnswer, LongSessionsKeepTheirLogonRecord) {
           expected.emplace_back(n, withLogon ? 1 : 0);
       }
       ASSERT_GT(expected.size(), 0u);
-      const FindRun run = find(log, {text, false, false});
+      const AnswerRun run = find(log, {text, false, false});
       EXPECT_EQ(pairsOf(run.output), expected) << "text '" << text << "'";
     }
   }
@@ -197,7 +197,7 @@ TEST(FindAnswer, LongSessionsKeepTheirLogonRecord) {
 // the whole of it, or what was found before and status 2 with the reason, never a silent
 // success. The matches are more than can wait in memory for their logon record, which lies far
 // below them.
-TEST(FindAnswer, ALogThatShrinksUnderTheScanIsNeverASilentSuccess) {
+TEST(MatchesAnswer, ALogThatShrinksUnderTheScanIsNeverASilentSuccess) {
   constexpr long kHole = 5 * CallersFile::kBlockRecords;
   constexpr long kMatches = 2000;
   std::string log = record("ALICE ARDEN  AUSTIN, TX");
@@ -218,14 +218,14 @@ TEST(FindAnswer, ALogThatShrinksUnderTheScanIsNeverASilentSuccess) {
       files.beforeEachRead([&files, reads, shrunk](int readsBefore) {
         if (readsBefore == reads) files.callers().bytes.resize(shrunk);
       });
-      const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
+      const AnswerRun run = find(log, {"X.ZIP", false, false}, true, &files);
       const auto pairs = pairsOf(run.output);
-      if (run.outcome.exitStatus == AnswerOutcome::kFound) {
+      if (run.status == AnswerOutcome::kFound) {
         EXPECT_EQ(pairs, whole);
         continue;
       }
-      ASSERT_EQ(run.outcome.exitStatus, AnswerOutcome::kTrouble) << run.output;
-      EXPECT_EQ(run.outcome.error, "CALLERS: File shrank while it was read");
+      ASSERT_EQ(run.status, AnswerOutcome::kTrouble) << run.output;
+      EXPECT_EQ(run.messages, Messages{"CALLERS: File shrank while it was read"});
       // What was found comes out, newest first: with its logon record where it was read, else
       // none.
       ASSERT_LE(pairs.size(), whole.size());
@@ -239,24 +239,24 @@ TEST(FindAnswer, ALogThatShrinksUnderTheScanIsNeverASilentSuccess) {
 
 // A read error below a match already found: the match is reported, without the logon record
 // that could not be read, before the error.
-TEST(FindAnswer, AReadErrorBelowAMatchKeepsTheMatch) {
+TEST(MatchesAnswer, AReadErrorBelowAMatchKeepsTheMatch) {
   std::string log = record("ANN ARBOR");
   for (int n = 2; n < 5002; ++n)
     log += record("     Logged on");
   log += record("     Uploaded   X.ZIP");
   test::FakeFileSystem files;
   files.badBytes(100, 101);
-  const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
+  const AnswerRun run = find(log, {"X.ZIP", false, false}, true, &files);
   EXPECT_EQ(run.output,
             "match 5002      Uploaded   X.ZIP\n"
             "logon    - (none)\n");
-  EXPECT_EQ(run.outcome.exitStatus, AnswerOutcome::kTrouble);
-  EXPECT_EQ(run.outcome.error, "CALLERS: Input/output error");
+  EXPECT_EQ(run.status, AnswerOutcome::kTrouble);
+  EXPECT_EQ(run.messages, Messages{"CALLERS: Input/output error"});
 }
 
 // Output that a person watches (a terminal) gets each answer as soon as it is whole, before the
 // rest of the log is read, rather than in pieces of 64 KiB.
-TEST(FindAnswer, EachAnswerIsWrittenAsSoonAsItIsWholeWhenAskedTo) {
+TEST(MatchesAnswer, EachAnswerIsWrittenAsSoonAsItIsWholeWhenAskedTo) {
   std::string log;
   for (RecordNumber n = 1; n <= 2 * CallersFile::kBlockRecords; ++n)
     log += record(n % 1000 == 1 ? "BEN BOW" : n % 1000 == 3 ? "     Uploaded X.ZIP" : "     -");
@@ -264,7 +264,6 @@ TEST(FindAnswer, EachAnswerIsWrittenAsSoonAsItIsWholeWhenAskedTo) {
     SCOPED_TRACE(eager ? "eager" : "in pieces");
     test::FakeFileSystem files;
     files.callers().bytes = log;
-    const NamedLog named = NamedLog::open(files, "CALLERS");
     struct CountingSink : TextSink {
       explicit CountingSink(test::FakeFileSystem& f) : files(f) {}
       bool write(std::string_view text, int&) override {
@@ -274,10 +273,10 @@ TEST(FindAnswer, EachAnswerIsWrittenAsSoonAsItIsWholeWhenAskedTo) {
       test::FakeFileSystem& files;
       std::vector<std::pair<std::string, std::uint64_t>> writes;
     } sink(files);
-    FindRequest request{"X.ZIP", false, false};
+    AnswerRequest request = requestOf({"X.ZIP", false, false}, true);
     request.eager = eager;
-    EXPECT_EQ(findInLog(files, named, request, makeByteForms(true), sink).exitStatus,
-              AnswerOutcome::kFound);
+    test::RecordedMessages messages;
+    EXPECT_EQ(answerLogs(files, request, sink, messages), AnswerOutcome::kFound);
     if (!eager) {
       EXPECT_EQ(sink.writes.size(), 1u);
       continue;
@@ -297,23 +296,23 @@ TEST(FindAnswer, EachAnswerIsWrittenAsSoonAsItIsWholeWhenAskedTo) {
 
 // A file whose length reads 0 though it holds bytes, as the system's generated files do, is
 // read to its end.
-TEST(FindAnswer, ReadsAFileWhoseLengthReadsZeroToItsEnd) {
+TEST(MatchesAnswer, ReadsAFileWhoseLengthReadsZeroToItsEnd) {
   test::FakeFileSystem files;
   files.callers().lengthReadsZero = true;
-  const FindRun run = find(record("ANN") + record("     Uploaded X.ZIP") + "  X.ZIP",
-                           {"X.ZIP", false, false}, true, &files);
+  const AnswerRun run = find(record("ANN") + record("     Uploaded X.ZIP") + "  X.ZIP",
+                             {"X.ZIP", false, false}, true, &files);
   EXPECT_EQ(pairsOf(run.output), (std::vector<std::pair<long, long>>{{3, 1}, {2, 1}}));
-  EXPECT_EQ(run.outcome.exitStatus, AnswerOutcome::kFound);
+  EXPECT_EQ(run.status, AnswerOutcome::kFound);
 }
 
-TEST(FindAnswer, ReportsForPeopleInAlignedColumns) {
+TEST(MatchesAnswer, ReportsForPeopleInAlignedColumns) {
   std::string log;
   for (int n = 1; n <= 12; ++n) {
     log += record(n == 3 ? "GLORIA KNIGHT  HOUSTON, TX"
                          : "     Downloaded VSCAN9.EXE  " + std::to_string(n));
   }
   log = record("     Uploaded   VSCAN9.EXE") + log.substr(kRecordLength);
-  const FindRun run = find(log, {"VSCAN9.EXE  1", false, false});
+  const AnswerRun run = find(log, {"VSCAN9.EXE  1", false, false});
   EXPECT_EQ(run.output,
             "match 12      Downloaded VSCAN9.EXE  12\n"
             "logon  3 GLORIA KNIGHT  HOUSTON, TX\n"
@@ -321,47 +320,63 @@ TEST(FindAnswer, ReportsForPeopleInAlignedColumns) {
             "logon  3 GLORIA KNIGHT  HOUSTON, TX\n"
             "match 10      Downloaded VSCAN9.EXE  10\n"
             "logon  3 GLORIA KNIGHT  HOUSTON, TX\n");
-  const FindRun first = find(log, {"Uploaded", false, false});
+  const AnswerRun first = find(log, {"Uploaded", false, false});
   EXPECT_EQ(first.output,
             "match  1      Uploaded   VSCAN9.EXE\n"
             "logon  - (none)\n");
   // A match that is its own logon record is printed once; a final CR LF is no part of the text.
-  const FindRun own = find(log, {"KNIGHT", false, false});
+  const AnswerRun own = find(log, {"KNIGHT", false, false});
   EXPECT_EQ(own.output, "both   3 GLORIA KNIGHT  HOUSTON, TX\n");
-  const FindRun crlf = find(record("ANN ARBOR  X.ZIP\r\n") + record("     Uploaded X.ZIP  \r\n"),
-                            {"X.ZIP", false, false});
+  const AnswerRun crlf = find(record("ANN ARBOR  X.ZIP\r\n") + record("     Uploaded X.ZIP  \r\n"),
+                              {"X.ZIP", false, false});
   EXPECT_EQ(crlf.output,
             "match 2      Uploaded X.ZIP\n"
             "logon 1 ANN ARBOR  X.ZIP\n"
             "both  1 ANN ARBOR  X.ZIP\n");
 }
 
-TEST(FindAnswer, SaysThatATextLongerThanARecordMatchesNothing) {
+TEST(MatchesAnswer, SaysThatATextLongerThanARecordMatchesNothing) {
   const std::string log = record("ANN") + record("     Uploaded X.ZIP");
-  const FindRun longText = find(log, {std::string(65, 'X'), false, false});
-  EXPECT_EQ(longText.outcome.exitStatus, AnswerOutcome::kNothingFound);
+  const AnswerRun longText = find(log, {std::string(65, 'X'), false, false});
+  EXPECT_EQ(longText.status, AnswerOutcome::kNothingFound);
   EXPECT_EQ(
-      longText.outcome.notices,
-      std::vector<std::string>{
+      longText.messages,
+      Messages{
           "the text to find is 65 bytes, longer than a record (64 bytes): it matches nothing"});
-  EXPECT_EQ(find(log, {std::string(64, 'X'), false, false}).outcome.notices,
-            std::vector<std::string>{});
+  EXPECT_EQ(find(log, {std::string(64, 'X'), false, false}).messages, Messages{});
 }
 
-TEST(FindAnswer, ReportsInJsonLines) {
+TEST(MatchesAnswer, ReportsInJsonLines) {
   const std::string log = record("GLORIA \"G\" KNIGHT") + record("     Uploaded   A\\B.ZIP\t") +
                           record("     Uploaded") + "  A\\B.ZIP \x81\x01";
-  const FindRun run = find(log, {"A\\B", false, true});
+  const AnswerRun run = find(log, {"A\\B", false, true});
+  // Each object names its log; the logon record gains what it says of the call, here only the
+  // caller's name (no date, so no time).
   EXPECT_EQ(run.output,
-            "{\"record\":4,\"text\":\"  A\\\\B.ZIP \xC3\xBC\\u0001\",\"logon\":{\"record\":1,"
-            "\"text\":\"GLORIA \\\"G\\\" KNIGHT\"}}\n"
-            "{\"record\":2,\"text\":\"     Uploaded   A\\\\B.ZIP\\u0009\",\"logon\":{\"record\":1,"
-            "\"text\":\"GLORIA \\\"G\\\" KNIGHT\"}}\n");
-  const FindRun none = find(record("     Uploaded   A.ZIP"), {"A.ZIP", false, true});
-  EXPECT_EQ(none.output, "{\"record\":1,\"text\":\"     Uploaded   A.ZIP\",\"logon\":null}\n");
+            "{\"log\":\"CALLERS\",\"record\":4,\"text\":\"  A\\\\B.ZIP \xC3\xBC\\u0001\","
+            "\"logon\":{\"record\":1,\"text\":\"GLORIA \\\"G\\\" KNIGHT\","
+            "\"name\":\"GLORIA \\\"G\\\" KNIGHT\"}}\n"
+            "{\"log\":\"CALLERS\",\"record\":2,\"text\":\"     Uploaded   A\\\\B.ZIP\\u0009\","
+            "\"logon\":{\"record\":1,\"text\":\"GLORIA \\\"G\\\" KNIGHT\","
+            "\"name\":\"GLORIA \\\"G\\\" KNIGHT\"}}\n");
+  const AnswerRun none = find(record("     Uploaded   A.ZIP"), {"A.ZIP", false, true});
+  EXPECT_EQ(
+      none.output,
+      "{\"log\":\"CALLERS\",\"record\":1,\"text\":\"     Uploaded   A.ZIP\",\"logon\":null}\n");
   // A final CR LF is trimmed with the fill; a CR LF inside the text is kept.
-  const FindRun crlf = find(record("     A.ZIP\r\n B \r\n"), {"A.ZIP", false, true});
-  EXPECT_EQ(crlf.output, "{\"record\":1,\"text\":\"     A.ZIP\\u000d\\u000a B\",\"logon\":null}\n");
+  const AnswerRun crlf = find(record("     A.ZIP\r\n B \r\n"), {"A.ZIP", false, true});
+  EXPECT_EQ(crlf.output,
+            "{\"log\":\"CALLERS\",\"record\":1,\"text\":\"     A.ZIP\\u000d\\u000a B\","
+            "\"logon\":null}\n");
+  // The date and the time of a logon record, as a calendar's day and a clock's time.
+  const AnswerRun dated =
+      find(record("JUDY MEYER            MEMPHIS, TN       03-20-87 08:05   300") +
+               record("     Downloaded TERMNL4C.LZH"),
+           {"TERMNL4C", false, true});
+  EXPECT_EQ(dated.output,
+            "{\"log\":\"CALLERS\",\"record\":2,\"text\":\"     Downloaded TERMNL4C.LZH\","
+            "\"logon\":{\"record\":1,\"text\":\"JUDY MEYER            MEMPHIS, TN       03-20-87 "
+            "08:05   300\",\"name\":\"JUDY MEYER\",\"date\":\"1987-03-20\",\"time\":\"08:05\"}}\n");
 }
 
 // A minimal JSON string reader for the round trip: the code points of the string that starts
@@ -397,12 +412,12 @@ std::u32string readJsonString(const std::string& line, std::size_t& at) {
   return text;
 }
 
-TEST(FindAnswer, JsonGivesBackEveryByteValue) {
+TEST(MatchesAnswer, JsonGivesBackEveryByteValue) {
   // Four records hold the 256 byte values; nothing trails them but their last value.
   std::string log;
   for (int value = 0; value < 256; ++value)
     log += static_cast<char>(value);
-  const FindRun run = find(log, {"", false, true});
+  const AnswerRun run = find(log, {"", false, true});
   std::vector<std::string> texts;
   for (std::size_t at = 0; (at = run.output.find(R"("text":")", at)) != std::string::npos;) {
     at += 8;
@@ -426,7 +441,7 @@ TEST(FindAnswer, JsonGivesBackEveryByteValue) {
   EXPECT_EQ(texts[6], log.substr(0, 64));
 }
 
-TEST(FindAnswer, NoFormOfAByteIsAControlCharacter) {
+TEST(MatchesAnswer, NoFormOfAByteIsAControlCharacter) {
   for (const bool utf8 : {true, false}) {
     const ByteForms forms = makeByteForms(utf8);
     for (std::size_t byte = 0; byte < 256; ++byte) {
@@ -452,7 +467,7 @@ TEST(FindAnswer, NoFormOfAByteIsAControlCharacter) {
   }
 }
 
-TEST(FindAnswer, FailuresEndWithStatusTwoAfterWhatWasFound) {
+TEST(MatchesAnswer, FailuresEndWithStatusTwoAfterWhatWasFound) {
   // Three blocks, the first of them short.
   constexpr RecordNumber kBlock = CallersFile::kBlockRecords;
   constexpr RecordNumber kRecords = 3 * kBlock - 72;
@@ -465,9 +480,9 @@ TEST(FindAnswer, FailuresEndWithStatusTwoAfterWhatWasFound) {
     // A record in the second block from the end.
     const auto bad = static_cast<std::uint64_t>(kLastBlockFirst - kBlock / 2) * kRecordLength;
     files.badBytes(bad, bad + kRecordLength);
-    const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
-    EXPECT_EQ(run.outcome.exitStatus, AnswerOutcome::kTrouble);
-    EXPECT_EQ(run.outcome.error, "CALLERS: Input/output error");
+    const AnswerRun run = find(log, {"X.ZIP", false, false}, true, &files);
+    EXPECT_EQ(run.status, AnswerOutcome::kTrouble);
+    EXPECT_EQ(run.messages, Messages{"CALLERS: Input/output error"});
     // The matches of the last block (its even records, each after its odd logon record) came
     // out before the failure.
     const auto pairs = pairsOf(run.output);
@@ -477,23 +492,22 @@ TEST(FindAnswer, FailuresEndWithStatusTwoAfterWhatWasFound) {
   {
     test::FakeFileSystem files;
     files.callers().bytes = log;
-    const NamedLog named = NamedLog::open(files, "CALLERS");
-    StringSink sink;
-    sink.failWith_ = ENOSPC;
-    const AnswerOutcome outcome =
-        findInLog(files, named, {"X.ZIP", false, false}, makeByteForms(true), sink);
-    EXPECT_EQ(outcome.exitStatus, AnswerOutcome::kTrouble);
-    EXPECT_EQ(outcome.error, "write error: No space left on device");
+    test::StringSink sink;
+    sink.failWith = ENOSPC;
+    test::RecordedMessages messages;
+    EXPECT_EQ(answerLogs(files, requestOf({"X.ZIP", false, false}, true), sink, messages),
+              AnswerOutcome::kTrouble);
+    EXPECT_EQ(messages.lines, Messages{"write error: No space left on device"});
   }
   {
     test::FakeFileSystem files;
     files.failAllocation();
-    const FindRun run = find(log, {"X.ZIP", false, false}, true, &files);
-    EXPECT_EQ(run.outcome.exitStatus, AnswerOutcome::kTrouble);
-    EXPECT_EQ(run.outcome.error, "Cannot allocate memory");
+    const AnswerRun run = find(log, {"X.ZIP", false, false}, true, &files);
+    EXPECT_EQ(run.status, AnswerOutcome::kTrouble);
+    EXPECT_EQ(run.messages, Messages{"Cannot allocate memory"});
     EXPECT_EQ(run.output, "");
   }
-  EXPECT_EQ(find("", {"", false, false}).outcome.exitStatus, AnswerOutcome::kNothingFound);
+  EXPECT_EQ(find("", {"", false, false}).status, AnswerOutcome::kNothingFound);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "app/AnswerReport.h"
+#include "app/LogRecord.h"
+
+namespace qm {
+
+// A copy of a record, kept after the block it was read in is gone: a match waiting for its
+// logon record, a logon record, a record of standard input held until the answer is written.
+struct KeptRecord {
+  RecordNumber number = 0;
+  std::size_t length = 0;
+  std::array<char, kRecordLength> bytes{};
+
+  static KeptRecord of(RecordNumber number, std::string_view record) {
+    KeptRecord kept;
+    kept.number = number;
+    kept.length = std::min(record.size(), kRecordLength);
+    std::memcpy(kept.bytes.data(), record.data(), kept.length);
+    return kept;
+  }
+  static KeptRecord of(const ReportedRecord& record) { return of(record.number, record.bytes); }
+  ReportedRecord reported() const { return {number, {bytes.data(), length}}; }
+};
+
+}  // namespace qm

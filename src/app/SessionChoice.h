@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/CalendarDate.h"
+#include "app/RecordMatcher.h"
+
+namespace qm {
+
+// Which of a log's sessions an answer takes, by what their logon record says: those whose logon
+// record holds a text (--caller, matched as --find matches), those whose logon date lies in a
+// range (--since, --until, inclusive); both together when both are asked; every session when
+// nothing is.
+class SessionChoice {
+public:
+  enum class Verdict {
+    chosen,
+    leftOut,
+    // The range would judge it but its logon record has no date (or it has none): left out, and
+    // counted for the user.
+    undated,
+  };
+
+  SessionChoice(std::optional<std::string> callerText, RecordMatcher::Case letterCase,
+                std::optional<CalendarDate> since, std::optional<CalendarDate> until);
+
+  // The session whose logon record is `logon`; none for the records before a log's first logon
+  // record.
+  Verdict judge(std::optional<std::string_view> logon) const;
+  bool takesEvery() const { return !caller_ && !since_ && !until_; }
+
+private:
+  std::optional<RecordMatcher> caller_;
+  std::optional<CalendarDate> since_;
+  std::optional<CalendarDate> until_;
+};
+
+}  // namespace qm

@@ -1,0 +1,421 @@
+#include "app/SessionWalk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "app/AnswerOutcome.h"
+#include "app/Logon.h"
+
+namespace qm {
+namespace {
+
+constexpr RecordNumber kBlockRecords = RecordReader::kBlockRecords;
+
+// The matches that wait in memory for their session's logon record, at most: past them, the
+// logon record is looked for ahead, so that memory stays the same whatever the log.
+constexpr std::size_t kWaitingMatches = 1024;
+
+bool startsALogon(const char* record) {
+  return *record != ' ' && *record != '\0';
+}
+
+// A session's records read again from the log, forwards, each block checked as LogBlocks checks
+// it; its first record must still be the logon record the walk met.
+class FileSessionRecords : public SessionRecords {
+public:
+  FileSessionRecords(RecordReader& reader, const NamedLog& log, std::uint64_t length)
+      : blocks_(reader, log, length) {}
+
+  void expectFirst(std::optional<ReportedRecord> logon) { expected_ = logon; }
+
+  void forEach(RecordNumber first, RecordNumber last,
+               const std::function<void(const ReportedRecord&)>& each) override {
+    for (RecordNumber from = first; from <= last;) {
+      const RecordBlock& block = blocks_.readStartingAt(from, last);
+      const RecordNumber end = std::min(last, block.first + block.count() - 1);
+      for (RecordNumber number = from; number <= end; ++number) {
+        const std::string_view record = block.record(number);
+        if (expected_ && number == expected_->number && record != expected_->bytes) {
+          blocks_.changed();
+        }
+        each({number, record});
+      }
+      if (end < from) blocks_.changed();  // nothing read: the block check says why first
+      from = end + 1;
+    }
+  }
+
+private:
+  LogBlocks blocks_;
+  std::optional<ReportedRecord> expected_;
+};
+
+class BackwardWalk {
+public:
+  BackwardWalk(LogReaders& readers, const NamedLog& log, std::uint64_t length, const WalkPlan& plan,
+               SessionVisitor& visitor)
+      : readers_(readers),
+        log_(log),
+        length_(length),
+        plan_(plan),
+        visitor_(visitor),
+        records_(recordsIn(std::min(length, kLongestFile))),
+        top_(records_) {}
+
+  WalkSummary run() {
+    LogBlocks blocks(readers_.walk(), log_, length_);
+    try {
+      for (RecordNumber last = records_; last >= 1; last -= kBlockRecords) {
+        const RecordBlock& block = blocks.readEndingAt(last);
+        if (plan_.answer == WalkPlan::Answer::matches) {
+          examineForMatches(block, last);
+        } else {
+          examineSessions(block, last);
+        }
+      }
+      reachTheStart();
+    } catch (const AnswerFailure&) {
+      // The matches found whose logon record could not be read: told without one, where the
+      // session needs none to be chosen.
+      if (plan_.choice->takesEvery()) tellWaiting(SessionChoice::Verdict::chosen, std::nullopt);
+      throw;
+    }
+    return summary_;
+  }
+
+private:
+  struct LogonAhead {
+    std::optional<KeptRecord> logon;
+    SessionChoice::Verdict verdict;
+  };
+
+  SessionChoice::Verdict judged(std::optional<std::string_view> logon) {
+    const SessionChoice::Verdict verdict = plan_.choice->judge(logon);
+    if (verdict == SessionChoice::Verdict::undated) ++summary_.undated;
+    return verdict;
+  }
+
+  // ---- the matches: from match to match, and from a match down to its logon record ----------
+
+  // Goes down the block from record `last`. Only the records from a match down to its logon
+  // record are looked at one by one; between them, the next match is found by one scan.
+  void examineForMatches(const RecordBlock& block, RecordNumber last) {
+    const std::string_view records = block.bytes;
+    const auto indexOf = [&](RecordNumber number) {
+      return static_cast<std::size_t>(number - block.first);
+    };
+    const RecordMatcher& matcher = *plan_.matcher;
+    std::size_t nextMatch = matcher.lastMatchingRecord(records, indexOf(last) + 1);
+    for (RecordNumber number = last; number >= block.first; --number) {
+      if (waiting_.empty() && !ahead_) {
+        if (nextMatch == RecordMatcher::kNoRecord) return;
+        number = block.first + static_cast<RecordNumber>(nextMatch);
+      }
+      const std::string_view record = block.record(number);
+      if (record.empty()) continue;
+      if (nextMatch != RecordMatcher::kNoRecord && indexOf(number) == nextMatch) {
+        matchFound(block, number, record);
+        nextMatch = matcher.lastMatchingRecord(records, nextMatch);
+      }
+      if (isLogonRecord(record)) sessionBeginsAt(number, record);
+    }
+  }
+
+  // A match: told at once when its session's logon record is known, else kept until it is.
+  void matchFound(const RecordBlock& block, RecordNumber number, std::string_view record) {
+    if (!ahead_ && waiting_.size() == kWaitingMatches) {
+      const std::optional<KeptRecord> logon = logonBelow(block, number, record);
+      const SessionChoice::Verdict verdict =
+          judged(logon ? std::optional(logon->reported().bytes) : std::nullopt);
+      ahead_ = LogonAhead{logon, verdict};
+      tellWaiting(verdict, reportedLogon(ahead_->logon));
+    }
+    if (ahead_) {
+      if (ahead_->verdict == SessionChoice::Verdict::chosen) {
+        visitor_.match({number, record}, reportedLogon(ahead_->logon));
+      }
+    } else {
+      waiting_.push_back(KeptRecord::of(number, record));
+    }
+  }
+
+  // The logon record of the session that record `number` of `block` lies in, looked for in the
+  // block and then in the blocks below.
+  std::optional<KeptRecord> logonBelow(const RecordBlock& block, RecordNumber number,
+                                       std::string_view record) {
+    if (isLogonRecord(record)) return KeptRecord::of(number, record);
+    for (RecordNumber below = number - 1; below >= block.first; --below) {
+      if (isLogonRecord(block.record(below))) return KeptRecord::of(below, block.record(below));
+    }
+    LogBlocks ahead(readers_.ahead(), log_, length_);
+    return logonAtOrBelow(ahead, block.first - 1);
+  }
+
+  // The logon record `number`: the session above it, with the matches waiting, ends here.
+  void sessionBeginsAt(RecordNumber number, std::string_view record) {
+    if (ahead_) {
+      // Its matches were told as they were met: the log must still hold the logon record that
+      // was looked ahead for.
+      const std::optional<KeptRecord>& logon = ahead_->logon;
+      if (!logon || logon->number != number || logon->reported().bytes != record) {
+        LogBlocks(readers_.walk(), log_, length_).changed();
+      }
+      ahead_.reset();
+      return;
+    }
+    if (waiting_.empty()) return;
+    tellWaiting(judged(record), ReportedRecord{number, record});
+  }
+
+  void tellWaiting(SessionChoice::Verdict verdict, const std::optional<ReportedRecord>& logon) {
+    if (verdict == SessionChoice::Verdict::chosen) {
+      for (const KeptRecord& match : waiting_)
+        visitor_.match(match.reported(), logon);
+    }
+    waiting_.clear();
+  }
+
+  static std::optional<ReportedRecord> reportedLogon(const std::optional<KeptRecord>& logon) {
+    return logon ? std::optional(logon->reported()) : std::nullopt;
+  }
+
+  // ---- the sessions: every logon record, and the matches between them -----------------------
+
+  void examineSessions(const RecordBlock& block, RecordNumber last) {
+    const std::string_view records = block.bytes;
+    const auto indexOf = [&](RecordNumber number) {
+      return static_cast<std::size_t>(number - block.first);
+    };
+    const RecordMatcher* matcher = plan_.matcher;
+    std::size_t nextMatch = matcher ? matcher->lastMatchingRecord(records, indexOf(last) + 1)
+                                    : RecordMatcher::kNoRecord;
+    for (RecordNumber number = last; number >= block.first; --number) {
+      const std::size_t index = indexOf(number);
+      while (nextMatch != RecordMatcher::kNoRecord && nextMatch >= index) {
+        ++sessionMatches_;
+        nextMatch = matcher->lastMatchingRecord(records, nextMatch);
+      }
+      if (startsALogon(records.data() + index * kRecordLength)) {
+        sessionEnds(number, block.record(number));
+      }
+    }
+  }
+
+  // The session from record `first` to top_, its logon record `logon` (none at the start),
+  // walked whole.
+  void sessionEnds(RecordNumber first, std::optional<std::string_view> logon) {
+    const RecordNumber last = top_;
+    const std::int64_t matches = sessionMatches_;
+    top_ = first - 1;
+    sessionMatches_ = 0;
+    if (plan_.matcher != nullptr && matches == 0) return;
+    if (judged(logon) != SessionChoice::Verdict::chosen) return;
+    if (!sessionRecords_) sessionRecords_.emplace(readers_.session(), log_, length_);
+    std::optional<ReportedRecord> logonRecord;
+    if (logon) logonRecord = ReportedRecord{first, *logon};
+    sessionRecords_->expectFirst(logonRecord);
+    visitor_.session(first, last, logonRecord, *sessionRecords_);
+  }
+
+  void reachTheStart() {
+    if (plan_.answer == WalkPlan::Answer::matches) {
+      if (ahead_) {
+        if (ahead_->logon) LogBlocks(readers_.walk(), log_, length_).changed();
+        ahead_.reset();
+      }
+      if (!waiting_.empty()) tellWaiting(judged(std::nullopt), std::nullopt);
+    } else if (top_ >= 1) {
+      sessionEnds(1, std::nullopt);
+    }
+  }
+
+  LogReaders& readers_;
+  const NamedLog& log_;
+  std::uint64_t length_;
+  const WalkPlan& plan_;
+  SessionVisitor& visitor_;
+  RecordNumber records_;
+  WalkSummary summary_;
+
+  std::vector<KeptRecord> waiting_;
+  // Once too many matches waited: the logon record of their session, found below them, and its
+  // verdict, with which the session's further matches are told at once.
+  std::optional<LogonAhead> ahead_;
+
+  // The last record of the session being walked, and the matches in it so far.
+  RecordNumber top_;
+  std::int64_t sessionMatches_ = 0;
+  std::optional<FileSessionRecords> sessionRecords_;
+};
+
+// The records a stream walk held of a session.
+class HeldSessionRecords : public SessionRecords {
+public:
+  explicit HeldSessionRecords(const std::vector<KeptRecord>& records) : records_(records) {}
+
+  void forEach(RecordNumber first, RecordNumber last,
+               const std::function<void(const ReportedRecord&)>& each) override {
+    for (const KeptRecord& record : records_) {
+      if (record.number >= first && record.number <= last) each(record.reported());
+    }
+  }
+
+private:
+  const std::vector<KeptRecord>& records_;
+};
+
+}  // namespace
+
+// ---- LogBlocks ----------------------------------------------------------------------------------
+
+LogBlocks::LogBlocks(RecordReader& reader, const NamedLog& log, std::uint64_t length)
+    : reader_(reader), log_(log), length_(length) {
+  if (!reader_.hasBuffer()) throw AnswerFailure{std::strerror(ENOMEM)};
+}
+
+const RecordBlock& LogBlocks::readEndingAt(RecordNumber last, RecordNumber lowest) {
+  return checked(reader_.readEndingAt(log_.handle(), last, lowest, length_), last);
+}
+
+const RecordBlock& LogBlocks::readStartingAt(RecordNumber first, RecordNumber last) {
+  return checked(reader_.read(log_.handle(), first, last, length_), last);
+}
+
+void LogBlocks::changed() const {
+  throw AnswerFailure{log_.path() + ": File changed while it was read"};
+}
+
+const RecordBlock& LogBlocks::checked(const RecordBlock& block, RecordNumber last) {
+  block_ = block;
+  if (block_.failed()) throw AnswerFailure{log_.failureOf(block_.error)};
+  const RecordNumber end = std::min(last, block_.first + RecordReader::kBlockRecords - 1);
+  const std::uint64_t expected =
+      std::min(length_, offsetOfRecord(end + 1)) - std::min(length_, offsetOfRecord(block_.first));
+  if (block_.bytes.size() < expected) {
+    throw AnswerFailure{log_.path() + ": File shrank while it was read"};
+  }
+  return block_;
+}
+
+// ---- the walks ----------------------------------------------------------------------------------
+
+WalkSummary walkBackwards(LogReaders& readers, const NamedLog& log, std::uint64_t length,
+                          const WalkPlan& plan, SessionVisitor& visitor) {
+  return BackwardWalk(readers, log, length, plan, visitor).run();
+}
+
+WalkSummary StreamWalk::read(LogReaders& readers, const NamedLog& log) {
+  RecordReader& reader = readers.walk();
+  if (!reader.hasBuffer()) throw AnswerFailure{std::strerror(ENOMEM)};
+  startSession(1, std::nullopt);
+  for (RecordNumber next = 1;;) {
+    const RecordBlock block = reader.readNext(log.handle(), next);
+    if (block.failed()) throw AnswerFailure{log.failureOf(block.error)};
+    summary_.bytes += block.bytes.size();
+    next = block.first + block.count();
+    for (RecordNumber number = block.first; number < next; ++number) {
+      take(number, block.record(number));
+      summary_.records = number;
+    }
+    if (block.bytes.size() < RecordReader::kBlockBytes) break;
+  }
+  endSession(summary_.records);
+  return summary_;
+}
+
+void StreamWalk::take(RecordNumber number, std::string_view record) {
+  if (isLogonRecord(record)) {
+    endSession(number - 1);
+    startSession(number, record);
+  }
+  const bool isMatch = plan_.matcher != nullptr && plan_.matcher->matches(record);
+  if (plan_.answer == WalkPlan::Answer::matches) {
+    if (!isMatch || verdict() != SessionChoice::Verdict::chosen) return;
+    if (!plan_.inOrder) {
+      return visitor_.match({number, record},
+                            logon_ ? std::optional(logon_->reported()) : std::nullopt);
+    }
+    matches_.push_back({KeptRecord::of(number, record), currentLogon()});
+    return;
+  }
+  if (isMatch) ++sessionMatches_;
+  // Without a text to find, a session's verdict is known from its logon record on; with one,
+  // its records are held until it ends, when it is known whether it held a match.
+  if (plan_.matcher == nullptr && verdict() != SessionChoice::Verdict::chosen) return;
+  if (plan_.inOrder) current_.records.push_back(KeptRecord::of(number, record));
+}
+
+void StreamWalk::startSession(RecordNumber number, std::optional<std::string_view> logon) {
+  logon_.reset();
+  if (logon) logon_ = KeptRecord::of(number, *logon);
+  logonIndex_.reset();
+  verdict_.reset();
+  sessionMatches_ = 0;
+  current_ = HeldSession{};
+  current_.first = number;
+}
+
+void StreamWalk::endSession(RecordNumber last) {
+  if (plan_.answer != WalkPlan::Answer::sessions || last < current_.first) return;
+  if (plan_.matcher != nullptr && sessionMatches_ == 0) return;
+  if (verdict() != SessionChoice::Verdict::chosen) return;
+  current_.logon = currentLogon();
+  current_.last = last;
+  if (!plan_.inOrder) {
+    tellSession(current_);
+  } else {
+    sessions_.push_back(std::move(current_));
+  }
+  current_ = HeldSession{};
+}
+
+SessionChoice::Verdict StreamWalk::verdict() {
+  if (!verdict_) {
+    verdict_ = plan_.choice->judge(logon_ ? std::optional(logon_->reported().bytes) : std::nullopt);
+    if (*verdict_ == SessionChoice::Verdict::undated) ++summary_.undated;
+  }
+  return *verdict_;
+}
+
+std::size_t StreamWalk::currentLogon() {
+  if (!logonIndex_) {
+    logonIndex_ = logons_.size();
+    logons_.push_back(logon_);
+  }
+  return *logonIndex_;
+}
+
+std::optional<ReportedRecord> StreamWalk::logonOf(std::size_t index) const {
+  const std::optional<KeptRecord>& logon = logons_[index];
+  return logon ? std::optional(logon->reported()) : std::nullopt;
+}
+
+void StreamWalk::tellSession(const HeldSession& session) {
+  HeldSessionRecords records(session.records);
+  visitor_.session(session.first, session.last, logonOf(session.logon), records);
+}
+
+void StreamWalk::tell() {
+  // Reverse iterators rather than a reverse view: clang 14 cannot use libstdc++ 12's views.
+  std::for_each(matches_.rbegin(), matches_.rend(), [this](const HeldMatch& match) {
+    visitor_.match(match.match.reported(), logonOf(match.logon));
+  });
+  std::for_each(sessions_.rbegin(), sessions_.rend(),
+                [this](const HeldSession& session) { tellSession(session); });
+  matches_.clear();
+  sessions_.clear();
+}
+
+std::optional<KeptRecord> logonAtOrBelow(LogBlocks& blocks, RecordNumber number) {
+  for (RecordNumber last = number; last >= 1; last -= kBlockRecords) {
+    const RecordBlock& block = blocks.readEndingAt(last);
+    for (RecordNumber below = last; below >= block.first; --below) {
+      const std::string_view record = block.record(below);
+      if (isLogonRecord(record)) return KeptRecord::of(below, record);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace qm

@@ -1,5 +1,11 @@
 #include "host/Terminfo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
 #include "codec/TerminfoString.h"
 
 // Last: term.h defines a macro for every capability name (columns, lines, bell, ...).
@@ -19,11 +25,28 @@ bool flag(const char* name) {
   return tigetflag(name) > 0;
 }
 
+// What reading an entry takes, with room to spare: the library says only that an entry it
+// cannot open or read is not there, and ends the process when it runs out of memory.
+constexpr std::size_t kEntryMemory = std::size_t{256} * 1024;
+
+// The errno value of the resource that reading an entry would lack, or 0.
+int resourcesMissing(int fd) {
+  const int descriptor = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) return errno;
+  ::close(descriptor);
+  void* memory = std::malloc(kEntryMemory);
+  if (memory == nullptr) return ENOMEM;
+  std::free(memory);
+  return 0;
+}
+
 }  // namespace
 
-bool loadTerminfo(const char* type, int fd) {
-  int error = 0;
-  if (setupterm(type, fd, &error) == kSetUp && error == kLoaded) return true;
+bool loadTerminfo(const char* type, int fd, int& error) {
+  error = resourcesMissing(fd);
+  if (error != 0) return false;
+  int result = 0;
+  if (setupterm(type, fd, &result) == kSetUp && result == kLoaded) return true;
   unloadTerminfo();
   return false;
 }

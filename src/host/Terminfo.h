@@ -54,8 +54,9 @@ struct TerminalCapabilities {
 };
 
 // Loads the terminfo entry of terminal type `type` for the terminal `fd`; false when there is
-// none the program can use.
-bool loadTerminfo(const char* type, int fd);
+// none the program can use, with `error` the errno value that kept it from being read (no
+// descriptor or no memory left for it), or 0 when it is missing or unusable.
+bool loadTerminfo(const char* type, int fd, int& error);
 // Frees the loaded entry, if any.
 void unloadTerminfo();
 

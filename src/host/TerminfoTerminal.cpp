@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cwchar>
+#include <new>
 #include <optional>
 #include <thread>
 #include <variant>
@@ -127,6 +128,18 @@ ColorDepth colorDepthOf(const TerminalCapabilities& terminal) {
   return terminal.colors >= 16 ? ColorDepth::sixteen : ColorDepth::eight;
 }
 
+// The modes the program reads and draws in: every byte as typed (Ctrl-C, Ctrl-S, Ctrl-Q and
+// Ctrl-V are keys, CR stays CR, bit 8 stays), no echo, a read returning each byte as it comes.
+termios programModesOf(const termios& shellModes) {
+  termios modes = shellModes;
+  modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | IXON | ICRNL | INLCR | IGNCR | BRKINT | PARMRK);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
+  modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
 // Splits `text` into lines of at most `width` characters at spaces (a longer word is cut).
 std::vector<std::string> wrapWords(const std::string& text, int width) {
   std::vector<std::string> lines;
@@ -149,17 +162,19 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
 }  // namespace
 
 struct TerminfoTerminal::Impl {
-  enum class Cursor { hidden, underline, block };
+  // The cursor as the terminal shows it; unknown after a stop or a continue.
+  enum class Cursor { unknown, hidden, underline, block };
 
   bool start(std::string& why);
-  void setUpModes();
+  bool openTerminal(std::string& why);
+  bool loadEntry(const char* type, std::string& why);
+  bool takeTerminal(std::string& why);
   KeyDecoder keyDecoder(bool utf8) const;
   void setUpCursorShapes();
-  std::string leaveSequence() const;
+  TerminalHandover handover() const;
   void writeToTerminal(const std::string& text);
 
   void serviceEvents();
-  void reenterProgramMode();
   void redrawAll();
   void drawShown(std::string& out);
   void draw(const Screen& screen, std::string& out);
@@ -176,9 +191,10 @@ struct TerminfoTerminal::Impl {
   termios shellModes{};
   termios programModes{};
   TerminalCapabilities terminal;
+  std::optional<KeyDecoder> inputDecoder;  // until the input takes it
   std::optional<ScreenPainter> painter;
-  std::optional<TtyInput> input;
   std::optional<SignalGuard> guard;
+  std::optional<TtyInput> input;
   std::string underlineShape;
   std::string blockShape;
   Cursor cursor = Cursor::hidden;
@@ -194,36 +210,18 @@ struct TerminfoTerminal::Impl {
   bool restored = false;
 };
 
+// Every check and every piece of set-up comes before the first change of the terminal: a start
+// that fails leaves it as it was.
 bool TerminfoTerminal::Impl::start(std::string& why) {
-  fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    why = "there is no terminal to run in (cannot open /dev/tty: " + errorText(errno) + ")";
-    return false;
-  }
-  if (::tcgetattr(fd, &shellModes) != 0) {
-    why = "/dev/tty is not a terminal (" + errorText(errno) + ")";
-    return false;
-  }
+  if (!openTerminal(why)) return false;
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') {
     why = "the terminal type is unknown: TERM is not set";
     return false;
   }
-  const std::string shownType = "\"" + outside(type) + "\"";
-  if (!environmentSizeUsable(fd, why)) return false;
-  if (!loadTerminfo(type, fd)) {
-    why = "cannot use terminal type " + shownType + ": no usable terminfo entry for it";
-    return false;
-  }
-  terminal = loadedCapabilities();
-  const bool utf8 = localeIsUtf8();
-  KeyDecoder decoder = keyDecoder(utf8);
-  unloadTerminfo();  // everything the program needs of the entry is read
-  if (terminal.cursorAddress.empty()) {
-    why = "terminal type " + shownType + " cannot place the cursor";
-    return false;
-  }
+  if (!environmentSizeUsable(fd, why) || !loadEntry(type, why)) return false;
 
+  const bool utf8 = localeIsUtf8();
   const std::string lineDrawingPairs =
       terminal.enterLineDrawing.empty() ? "" : terminal.lineDrawingPairs;
   const auto oneColumnWide = [](char32_t character) {
@@ -233,36 +231,75 @@ bool TerminfoTerminal::Impl::start(std::string& why) {
                   glyphTable(utf8, oneColumnWide, lineDrawingPairs));
   startSize(fd, terminal, rows, columns);
   painter->setTerminalSize(rows, columns);
-
-  // Before the program's own modes: what was typed ahead waits as the shell's modes queued it.
-  const std::size_t typedAhead = endInputTranslation(fd, shellModes);
-  setUpModes();
-  input.emplace(fd, shellModes.c_iflag, typedAhead, std::move(decoder));
   setUpCursorShapes();
-  guard.emplace(fd, leaveSequence(), shellModes);
-  taken = true;
-  // The alternate screen, the line-drawing set, no insert mode, keypad-transmit mode (which
-  // the terminfo key strings describe), no cursor; then the whole terminal cleared.
-  writeToTerminal(terminal.enterAlternateScreen + terminal.enableLineDrawing +
-                  terminal.exitInsertMode + terminal.keypadOn + terminal.hideCursor);
-  cursor = Cursor::hidden;
-  redrawAll();
+  programModes = programModesOf(shellModes);
+  return takeTerminal(why);
+}
+
+bool TerminfoTerminal::Impl::openTerminal(std::string& why) {
+  fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENXIO || error == ENOENT || error == ENODEV) {
+      why = "there is no terminal to run in (cannot open /dev/tty: " + errorText(error) + ")";
+    } else {
+      why = "cannot open the terminal, /dev/tty: " + errorText(error);
+    }
+    return false;
+  }
+  if (::tcgetattr(fd, &shellModes) != 0) {
+    why = "/dev/tty is not a terminal (" + errorText(errno) + ")";
+    return false;
+  }
   return true;
 }
 
-void TerminfoTerminal::Impl::setUpModes() {
-  // Every byte as typed: Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-V are keys, CR stays CR, bit 8 stays.
-  termios modes{};
-  if (::tcgetattr(fd, &modes) == 0) {
-    modes.c_iflag &=
-        ~static_cast<tcflag_t>(ISTRIP | IXON | ICRNL | INLCR | IGNCR | BRKINT | PARMRK);
-    modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
-    modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    ::tcsetattr(fd, TCSANOW, &modes);
+// Reads what the program needs of the terminal type's entry, then frees it.
+bool TerminfoTerminal::Impl::loadEntry(const char* type, std::string& why) {
+  const std::string shownType = "\"" + outside(type) + "\"";
+  int error = 0;
+  if (!loadTerminfo(type, fd, error)) {
+    why = error != 0
+              ? "cannot read the terminfo entry of terminal type " + shownType + ": " +
+                    errorText(error)
+              : "cannot use terminal type " + shownType + ": no usable terminfo entry for it";
+    return false;
   }
-  programModes = modes;
+  terminal = loadedCapabilities();
+  inputDecoder.emplace(keyDecoder(localeIsUtf8()));
+  unloadTerminfo();
+  if (terminal.cursorAddress.empty()) {
+    why = "terminal type " + shownType + " cannot place the cursor";
+    return false;
+  }
+  return true;
+}
+
+// The signal handlers first, then the program's modes, then its screen: a signal at any point
+// of the start gives back what has changed by then.
+bool TerminfoTerminal::Impl::takeTerminal(std::string& why) {
+  guard.emplace(fd, handover());
+  if (!guard->installed()) {
+    why = "cannot watch for signals (" + errorText(guard->setUpError()) + ")";
+    return false;
+  }
+  std::size_t typedAhead = 0;
+  const bool inForeground = guard->takeTerminal([this, &typedAhead] {
+    // Before the program's own modes: what was typed ahead waits as the shell's modes queued it.
+    typedAhead = endInputTranslation(fd, shellModes);
+    ::tcsetattr(fd, TCSANOW, &programModes);
+  });
+  if (!inForeground) {
+    why = "cannot take the terminal: the program runs in its background";
+    return false;
+  }
+  taken = true;
+  input.emplace(fd, shellModes, typedAhead, std::move(*inputDecoder),
+                [this] { guard->suspendJob(); });
+  inputDecoder.reset();
+  cursor = Cursor::hidden;
+  redrawAll();
+  return true;
 }
 
 KeyDecoder TerminfoTerminal::Impl::keyDecoder(bool utf8) const {
@@ -280,32 +317,36 @@ void TerminfoTerminal::Impl::setUpCursorShapes() {
   blockShape = formatCapability(terminal.setCursorShape, kBlockShape);
 }
 
-// What takes the terminal out of program mode when a signal leaves no time for more.
-std::string TerminfoTerminal::Impl::leaveSequence() const {
+// The way into the program's screen, the way out when a signal leaves no time for more, and the
+// modes of each side.
+TerminalHandover TerminfoTerminal::Impl::handover() const {
   const TerminalCapabilities& t = terminal;
-  return t.resetCursorShape + t.normalCursor + t.exitLineDrawing + t.exitAttributes +
-         t.originalColors + t.keypadOff + t.exitAlternateScreen;
+  TerminalHandover handover;
+  // The alternate screen, the line-drawing set, no insert mode, keypad-transmit mode (which the
+  // terminfo key strings describe), no cursor.
+  handover.enter =
+      t.enterAlternateScreen + t.enableLineDrawing + t.exitInsertMode + t.keypadOn + t.hideCursor;
+  handover.leave = t.normalCursor + t.exitLineDrawing + t.exitAttributes + t.originalColors +
+                   t.keypadOff + t.exitAlternateScreen;
+  // The user's cursor shape is left alone unless the program changes it.
+  handover.shapeReset = t.resetCursorShape;
+  handover.shellModes = shellModes;
+  handover.programModes = programModes;
+  return handover;
 }
 
 void TerminfoTerminal::Impl::writeToTerminal(const std::string& text) {
-  // A write that fails is given up: there is nowhere to report it.
-  int error = 0;
-  writeWhole(fd, text, error);
+  guard->write(text);
 }
 
+// After a stop or a continue the screen is entered again, if the program may, and drawn anew.
 void TerminfoTerminal::Impl::serviceEvents() {
   const SignalGuard::Events events = guard->takeEvents();
-  if (events.resumed) reenterProgramMode();
+  if (events.resumed) {
+    if (!guard->regainTerminal()) return;
+    cursor = Cursor::unknown;
+  }
   if (events.resized || events.resumed) redrawAll();
-}
-
-// Back from a stop: the terminal was given back, so program mode, the alternate screen and
-// the hidden cursor are set up again.
-void TerminfoTerminal::Impl::reenterProgramMode() {
-  ::tcsetattr(fd, TCSANOW, &programModes);
-  writeToTerminal(terminal.enterAlternateScreen + terminal.keypadOn + terminal.hideCursor);
-  cursor = Cursor::hidden;
-  guard->programModeRestored();
 }
 
 // The whole terminal drawn again at its current size: the screen, or the notice when the
@@ -389,26 +430,31 @@ void TerminfoTerminal::Impl::setCursor(Cursor wanted, std::string& out) {
   }
   // The very visible cursor of tmux and screen (cvvis) only changes the blinking and does not
   // show a hidden cursor: from hidden, the normal cursor is shown first.
+  const std::string& shape = wanted == Cursor::block ? blockShape : underlineShape;
   if (wanted == Cursor::block) {
-    if (was == Cursor::hidden || terminal.visibleCursor.empty()) out += terminal.normalCursor;
+    if (was != Cursor::underline || terminal.visibleCursor.empty()) out += terminal.normalCursor;
     out += terminal.visibleCursor;
-    out += blockShape;
   } else {
     out += terminal.normalCursor;
-    out += underlineShape;
   }
+  out += shape;
+  if (!shape.empty()) guard->cursorShapeChanged();
 }
 
-// The terminal as the shell had it: the cursor's shape and visibility, the normal look, the
-// cursor on the last row, the shell's screen, keypad mode off, the shell's modes.
+// The terminal as the shell had it: the cursor's shape (if the program changed it) and
+// visibility, the normal look, the cursor on the last row, the shell's screen, keypad mode off,
+// the shell's modes. Without memory for the sequence, the one the signal handlers write.
 void TerminfoTerminal::Impl::giveBack() {
-  std::string out = terminal.resetCursorShape + terminal.normalCursor;
-  painter->moveCursor(rows - 1, 0, out);
-  out += terminal.exitAlternateScreen;
-  out += terminal.carriageReturn;
-  out += terminal.keypadOff;
-  writeToTerminal(out);
-  ::tcsetattr(fd, TCSANOW, &shellModes);
+  try {
+    std::string out = terminal.normalCursor;
+    painter->moveCursor(rows - 1, 0, out);
+    out += terminal.exitAlternateScreen;
+    out += terminal.carriageReturn;
+    out += terminal.keypadOff;
+    guard->giveBack(out);
+  } catch (const std::bad_alloc&) {
+    guard->giveBack();
+  }
 }
 
 TerminfoTerminal::TerminfoTerminal() : impl_(std::make_unique<Impl>()) {}
@@ -429,7 +475,7 @@ void TerminfoTerminal::restore() {
   Impl& impl = *impl_;
   if (!impl.taken || impl.restored) return;
   impl.restored = true;
-  impl.guard->uninstall([&impl] { impl.giveBack(); });
+  impl.giveBack();
 }
 
 void TerminfoTerminal::present(const Screen& screen) {

@@ -21,13 +21,24 @@ constexpr std::size_t kReadSize = 4096;
 
 using Clock = std::chrono::steady_clock;
 
+// The character that stops the job under `modes`, as the terminal driver reads it: none when
+// signal characters are off or it is disabled.
+std::optional<char> suspendCharacterOf(const termios& modes) {
+  const cc_t character = modes.c_cc[VSUSP];
+  if ((modes.c_lflag & ISIG) == 0 || character == _POSIX_VDISABLE) return std::nullopt;
+  return static_cast<char>(character);
+}
+
 }  // namespace
 
-TtyInput::TtyInput(int fd, tcflag_t shellInputFlags, std::size_t typedAhead, KeyDecoder decoder)
+TtyInput::TtyInput(int fd, const termios& shellModes, std::size_t typedAhead, KeyDecoder decoder,
+                   std::function<void()> suspend)
     : fd_(fd),
-      shellInputFlags_(shellInputFlags),
+      shellInputFlags_(shellModes.c_iflag),
+      suspendCharacter_(suspendCharacterOf(shellModes)),
       typedAhead_(typedAhead),
-      decoder_(std::move(decoder)) {}
+      decoder_(std::move(decoder)),
+      suspend_(std::move(suspend)) {}
 
 void TtyInput::readPending() {
   for (;;) {
@@ -77,12 +88,24 @@ std::size_t TtyInput::read() {
     const std::size_t translated = std::min(typedAhead_, static_cast<std::size_t>(count));
     undoInputTranslation(std::span(buffer, translated), shellInputFlags_);
     typedAhead_ -= translated;
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)), Clock::now());
+    feed(std::string_view(buffer, static_cast<std::size_t>(count)));
     return static_cast<std::size_t>(count);
   }
   if (count == 0) lost("the terminal was closed");
   if (errno == EINTR || errno == EAGAIN) return 0;
   lost("the terminal was lost (" + errorText(errno) + ")");
+}
+
+void TtyInput::feed(std::string_view bytes) {
+  if (suspendCharacter_) {
+    for (std::size_t at = bytes.find(*suspendCharacter_); at != std::string_view::npos;
+         at = bytes.find(*suspendCharacter_)) {
+      decoder_.feed(bytes.substr(0, at), Clock::now());
+      suspend_();
+      bytes.remove_prefix(at + 1);
+    }
+  }
+  decoder_.feed(bytes, Clock::now());
 }
 
 void TtyInput::lost(const std::string& reason) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "codec/KeyDecoder.h"
 #include "console/KeyValue.h"
@@ -15,12 +16,15 @@ namespace qm {
 
 // The keyboard side of the controlling terminal: what it sends, read as it comes and decoded
 // into key values. The bytes that were typed before the program had the terminal are read
-// with the shell's input translation undone. A terminal that is closed or hangs up throws
-// TerminalLost.
+// with the shell's input translation undone. The suspend character of the shell's modes (Ctrl-Z,
+// unless `stty susp` changed it or signals were off) is no key: it runs `suspend` where it comes,
+// as the terminal driver stops the job there, and the bytes after it are read on. A terminal
+// that is closed or hangs up throws TerminalLost.
 class TtyInput {
 public:
-  // `typedAhead` bytes wait in the driver's queue, translated under `shellInputFlags`.
-  TtyInput(int fd, tcflag_t shellInputFlags, std::size_t typedAhead, KeyDecoder decoder);
+  // `typedAhead` bytes wait in the driver's queue, translated under `shellModes`.
+  TtyInput(int fd, const termios& shellModes, std::size_t typedAhead, KeyDecoder decoder,
+           std::function<void()> suspend);
 
   // Reads whatever the terminal has sent by now, without waiting.
   void readPending();
@@ -38,12 +42,15 @@ public:
 private:
   // One read of what the terminal has sent; the number of bytes, 0 when interrupted.
   std::size_t read();
+  void feed(std::string_view bytes);
   [[noreturn]] static void lost(const std::string& reason);
 
   int fd_;
   tcflag_t shellInputFlags_;
+  std::optional<char> suspendCharacter_;
   std::size_t typedAhead_;
   KeyDecoder decoder_;
+  std::function<void()> suspend_;
 };
 
 }  // namespace qm

@@ -116,12 +116,13 @@ expect_log_unchanged() {
 }
 
 # A pane with output recording, a small log and the program at its title screen, kept with
-# e2e_keep_grab.
+# e2e_keep_grab. The pane has no suspend character: a byte 26 (Ctrl-Z, SUB) in what is sent is
+# then a byte like any other, which ends a string where one is open, rather than a stop.
 start_with_log() {
   e2e_open_pane 80 25 || return 1
   e2e_record_output
   make_small_log || return 1
-  e2e_start_program || return 1
+  e2e_start_program "stty susp undef; $E2E_RUN" || return 1
   e2e_grab && e2e_keep_grab
 }
 

@@ -4,9 +4,9 @@
 # ABRT sent from outside), each signal at the menu, at a search paused at a match, in the browser
 # and while the listing prints. Afterwards the shell's screen is back, `stty -a` reads as before
 # (modes of the shell's own included), the pane's modes (alternate screen, cursor, keypad, scroll
-# region, ...) are as before and the shell writes in its own colours. A stop from outside (TSTP)
-# gives an interactive shell a clean terminal and `fg` redraws the screen exactly, at a new size
-# too, after which the program goes on. A lost terminal (the pane killed while SIGHUP is ignored)
+# region, ...) are as before and the shell writes in its own colours. A stop from outside (TSTP,
+# TTIN, TTOU) or by Ctrl-Z gives an interactive shell a clean terminal and `fg` redraws the screen
+# exactly, at a new size too, after which the program goes on. A lost terminal (the pane killed while SIGHUP is ignored)
 # ends the program with status 1 within a second without spinning; with no terminal at all it
 # says so on standard error.
 # Arguments: the quarrymark binary, a work directory.
@@ -22,7 +22,7 @@ NEEDLE_AT=40
 # job that a signal ended; no core files.
 WRAPPED_RUN="sh -c 'ulimit -c 0; $E2E_RUN'"
 # A row of the listing of blank records: the record number alone, the blank text on the next row.
-LISTING_ROW='^ [0-9]{8} *$'
+LISTING_ROW='^ [0-9]{11} *$'
 declare -A SIGNAL_STATUS=([TERM]=143 [HUP]=1 [INT]=130 [QUIT]=131 [SEGV]=139 [ABRT]=134)
 
 # A pane whose shell screen holds a line of its own, the log (or whatever SETUP makes of
@@ -42,7 +42,7 @@ place_directory() {
 # Brings the program from the title screen to STATE: menu, editor (the needle typed with one
 # letter wrong, the cursor on it, insert mode on), pause (a search stopped at the needle's
 # record), browse (the page from the last record), listing (a search printing a sparse log of
-# 1 GiB, blank records, none of them a match: it runs for many seconds) or failure (the key wait
+# 1 TiB, blank records, none of them a match: it runs for hours) or failure (the key wait
 # after a failure, the log replaced by a directory).
 go_to() {
   case $1 in
@@ -64,7 +64,7 @@ go_to() {
       e2e_wait_text 23 1 " 38 " || return 1
       ;;
     listing)
-      truncate -s 1G "$E2E_DIR/CALLERS" || return 1
+      truncate -s 1T "$E2E_DIR/CALLERS" || return 1
       e2e_search_for "$NEEDLE" || return 1
       e2e_wait_match "$LISTING_ROW" || return 1
       ;;
@@ -160,6 +160,36 @@ check_odd_modes() {
   ((E2E_CHECK_FAILED == 0))
 }
 
+# The cursor-shape reset (terminfo's Se) in what the program wrote, by the run: only where the
+# line editor has shown its cursor in a shape of its own (editor) does the way out (quit, TERM)
+# put the terminal's own shape back; at the menu a user's cursor shape is left alone.
+SHAPE_RESET=$(tput -T "$E2E_TERM" Se)
+
+place_log_and_record() {
+  place_log && e2e_record_output
+}
+
+check_cursor_shape_reset() {
+  local state=$1 way=$2
+  start_over_shell_screen "$WRAPPED_RUN" place_log_and_record || return 1
+  go_to "$state" || return 1
+  if [[ $way == quit ]]; then
+    go_on_and_quit "$state" && e2e_expect_shell_back || return 1
+  else
+    e2e_find_program || return 1
+    kill -TERM "$E2E_PID"
+    expect_given_back 143 || return 1
+  fi
+  local written=0
+  grep -qF -- "$SHAPE_RESET" "$E2E_DIR/pane.raw" && written=1
+  if [[ $state == editor ]]; then
+    ((written)) || e2e_fail "the cursor's shape was changed, but not put back"
+  else
+    ((written == 0)) || e2e_fail "the cursor-shape reset was written, though the shape never changed"
+  fi
+  ((E2E_CHECK_FAILED == 0))
+}
+
 # ---------------------------------------------------------------------------------------------
 # A stop from outside, under an interactive shell with job control that leaves the terminal's
 # modes alone (dash), so that what the shell finds is what the program left.
@@ -184,23 +214,33 @@ stopped_shell_is_clean() {
   ((E2E_CHECK_FAILED == 0))
 }
 
-# Runs the program under job control to STATE, keeps its screen, and stops it with TSTP from
-# outside; returns once the shell says it stopped.
+# Stops the program with HOW: a stop signal sent from outside (TSTP, TTIN, TTOU), or C-z, Ctrl-Z
+# typed, the suspend character of the pane's modes.
+stop_by() {
+  if [[ $1 == C-z ]]; then
+    e2e_keys C-z
+  else
+    kill -s "$1" "$E2E_PID"
+  fi
+}
+
+# Runs the program under job control to STATE, keeps its screen, and stops it with HOW (TSTP by
+# default); returns once the shell says it stopped.
 stop_in() {
   start_under_job_control || return 1
   go_to "$1" || return 1
   e2e_keep_screen || return 1
   e2e_find_program || return 1
-  kill -TSTP "$E2E_PID"
+  stop_by "${2:-TSTP}"
   e2e_wait_match 'Stopped'
 }
 
-# Stops the program in STATE with TSTP from outside; the shell gets a clean terminal and a prompt
-# that works; `fg` brings back the screen and the cursor exactly; then the program goes on to
-# its title screen and quits with status 0.
+# Stops the program in STATE with HOW; the shell gets a clean terminal and a prompt that works;
+# `fg` brings back the screen and the cursor exactly; then the program goes on to its title
+# screen and quits with status 0.
 check_stop() {
-  local state=$1
-  stop_in "$state" || return 1
+  local state=$1 how=$2
+  stop_in "$state" "$how" || return 1
   e2e_shell 'stty -a > stty.stopped; echo STOPPED SHELL OK'
   stopped_shell_is_clean || { e2e_dump_screen; return 1; }
   e2e_shell 'fg; echo "EXIT=$?"'
@@ -244,13 +284,15 @@ check_stop_resized() {
   go_on_and_quit "$state"
 }
 
-# A stop while the listing prints: the shell's screen gets none of it, neither before the stop
-# nor after `fg`, when the listing goes on in the alternate screen until a TERM ends it.
+# A stop (HOW, as for stop_by) while the listing prints: the shell's screen gets none of it,
+# neither before the stop nor after `fg`, when the listing goes on in the alternate screen until
+# a TERM ends it.
 check_stop_listing() {
+  local how=$1
   start_under_job_control || return 1
   go_to listing || return 1
   e2e_find_program || return 1
-  kill -TSTP "$E2E_PID"
+  stop_by "$how"
   e2e_wait_match 'Stopped' || return 1
   e2e_shell 'stty -a > stty.stopped; echo STOPPED SHELL OK'
   stopped_shell_is_clean || { e2e_dump_screen; return 1; }
@@ -386,14 +428,28 @@ for signal in TERM HUP INT QUIT SEGV ABRT; do
       check_signal "$signal" "$state"
   done
 done
+for state in menu editor; do
+  for way in quit TERM; do
+    e2e_check "$way after the $state: the cursor's shape put back only if the program changed it" \
+      check_cursor_shape_reset "$state" "$way"
+  done
+done
 for state in menu editor pause browse; do
   e2e_check "kill -TSTP in the $state: a clean shell; fg redraws exactly; the program goes on" \
-    check_stop "$state"
+    check_stop "$state" TSTP
+done
+for stop in "C-z menu" "C-z editor" "C-z pause" "TTIN menu" "TTIN editor" "TTOU menu" "TTOU browse"; do
+  read -r how state <<<"$stop"
+  [[ $how == C-z ]] && what="Ctrl-Z" || what="kill -$how"
+  e2e_check "$what in the $state: a clean shell; fg redraws exactly; the program goes on" \
+    check_stop "$state" "$how"
 done
 e2e_check "kill -TSTP, resized while stopped: fg finds the new size, then the old screen back" \
   check_stop_resized
-e2e_check "kill -TSTP while the listing prints: nothing of it on the shell's screen" \
-  check_stop_listing
+for how in TSTP C-z; do
+  e2e_check "$how while the listing prints: nothing of it on the shell's screen" \
+    check_stop_listing "$how"
+done
 e2e_check "lost terminal (kill-pane) at the menu: status 1 within a second, no spinning" \
   check_lost_terminal kill-pane menu
 e2e_check "lost terminal (kill-window) in the browser: status 1 within a second, no spinning" \

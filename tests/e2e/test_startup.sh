@@ -3,8 +3,9 @@
 # Enter of `1ALPHA.ZIP` and Enter runs the search (the terminal driver had queued it as a line
 # feed), and a name begun before and finished after the start is one name. A start that fails
 # says what is wrong in one line on standard error, with outside text escaped (a TERM that
-# would set the pane's title shows as \x1B...), gives the terminal modes back, and leaves no
-# report of the sanitizers behind.
+# would set the pane's title shows as \x1B...), names the system's reason where a resource ran
+# out (too few descriptors for the terminfo entry or for the signal handling), gives the terminal
+# modes back, and leaves no report of the sanitizers behind.
 # Arguments: the quarrymark binary, a work directory.
 
 # shellcheck source=lib.sh
@@ -66,15 +67,18 @@ check_name_begun_ahead() {
   search_stops_at_needle
 }
 
-# Runs the program with the shell words ASSIGNMENTS before it, which make its start fail: its
-# standard error must be the one line MESSAGE, its status 1, the terminal modes and the pane's
-# title as before. Standard error is written to the terminal afterwards, as it would have been.
+# Runs the program with the shell words ASSIGNMENTS before it (or under the limit they set, when
+# they are a ulimit command), which make its start fail: its standard error must be the one line
+# MESSAGE, its status 1, the terminal modes and the pane's title as before. Standard error is
+# written to the terminal afterwards, as it would have been.
 check_failed_start() {
-  local assignments=$1 message=$2 title
+  local assignments=$1 message=$2 title run
+  run="$assignments ./quarrymark 2>err"
+  [[ $assignments == ulimit* ]] && run="($assignments; exec ./quarrymark) 2>err"
   e2e_open_pane 80 25 || return 1
   cat >"$E2E_DIR/run.sh" <<EOF || return 1
 stty -a >stty.before
-$assignments ./quarrymark 2>err
+$run
 echo \$? >status
 stty -a >stty.after
 cat err
@@ -105,6 +109,8 @@ FAILED_STARTS=(
   "LINES=100000 COLUMNS=100000|quarrymark: the screen size that LINES=100000 and COLUMNS=100000 in the environment give, 100000 rows by 100000 columns, $TOO_LARGE"
   "LINES=30000 COLUMNS=30000|quarrymark: the screen size that LINES=30000 and COLUMNS=30000 in the environment give, 30000 rows by 30000 columns, $TOO_LARGE"
   "COLUMNS=40000|quarrymark: the screen size that COLUMNS=40000 in the environment gives, 25 rows by 40000 columns, $TOO_LARGE"
+  "ulimit -n 4|quarrymark: cannot read the terminfo entry of terminal type \"$E2E_TERM\": Too many open files"
+  "ulimit -n 5|quarrymark: cannot watch for signals (Too many open files)"
 )
 for entry in "${FAILED_STARTS[@]}"; do
   e2e_check "a start with ${entry%%|*}: one line says what is wrong, status 1" \

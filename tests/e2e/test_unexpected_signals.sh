@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The terminal given back on the ways out nobody plans for, in tmux. Every signal whose default
-# action ends the process (USR1, USR2, ALRM, VTALRM, PROF, XCPU, XFSZ, PWR, IO, STKFLT, SYS, TRAP,
-# real-time signals), and a CPU-time limit running out in the middle of a listing (XCPU), end the
-# program with that signal after giving the terminal back. A stop that cannot happen (TSTP to an
-# orphaned process group, as a pane's own command) takes the terminal again at once. A terminal
-# that has stopped taking output (flow control) does not keep TERM from ending the program. A
-# terminfo entry with a long sgr0 still gets its whole leave sequence on a TERM.
+# The terminal given back on the ways out nobody plans for, in tmux. Every signal from 1 to 64
+# whose default action ends the process (32 and 33, kept by the C library, included), and a
+# CPU-time limit running out in the middle of a listing (XCPU), end the program with that signal
+# after giving the terminal back; the others change nothing. A stop that cannot happen (TSTP,
+# TTIN, TTOU or Ctrl-Z in an orphaned process group, as a pane's own command) takes the terminal
+# again at once. A terminal that has stopped taking output (flow control) does not keep TERM
+# from ending the program. A terminfo entry with a long sgr0 still gets its whole leave sequence
+# on a TERM.
 # Arguments: the quarrymark binary, a work directory.
 
 # shellcheck source=lib.sh
@@ -57,13 +58,27 @@ expect_exit() {
   [[ $E2E_EXIT == "$1" ]] || e2e_fail "exit status $E2E_EXIT, expected $1"
 }
 
+# Signal NUMBER at the menu ends the program with STATUS, the terminal given back first.
 check_signal() {
-  local signal=$1 number
-  number=$(kill -l "$signal") || { e2e_fail "no signal $signal here"; return 1; }
+  local number=$1 status=$2
   start_program || return 1
   e2e_find_program || return 1
-  kill -s "$signal" "$E2E_PID" || { e2e_fail "kill -s $signal $E2E_PID failed"; return 1; }
-  expect_exit $((128 + number)) && e2e_expect_shell_back
+  kill -"$number" "$E2E_PID" || { e2e_fail "kill -$number $E2E_PID failed"; return 1; }
+  expect_exit "$status" && e2e_expect_shell_back
+}
+
+# The signals ignored by default, and SIGPIPE, which the program ignores, at the menu: the program
+# goes on as it was, and 3 then quits.
+check_signals_change_nothing() {
+  start_program || return 1
+  e2e_find_program || return 1
+  local signal
+  for signal in "$@"; do
+    kill -s "$signal" "$E2E_PID" || { e2e_fail "kill -s $signal $E2E_PID failed"; return 1; }
+    e2e_wait_idle || { e2e_fail "after $signal"; return 1; }
+    e2e_wait_title_screen || { e2e_fail "after $signal"; return 1; }
+  done
+  e2e_quit 3 && e2e_expect_shell_back
 }
 
 check_cpu_limit() {
@@ -76,14 +91,21 @@ check_cpu_limit() {
 }
 
 # run.sh in place of the pane's shell: no process of the program's group has a parent in the
-# session outside the group, so the kernel discards a stop. A cat keeps the pane afterwards.
+# session outside the group, so the kernel discards a stop. A cat keeps the pane afterwards. The
+# stop is SIGNAL sent from outside, or Ctrl-Z typed (the pane's suspend character).
 check_stop_without_job_control() {
+  local signal=$1
   RUN_THEN='exec cat >/dev/null'
   start_program 'exec ' || return 1
   RUN_THEN=''
-  find_child_program || return 1
+  e2e_find_child_program || return 1
   e2e_record_output
-  kill -TSTP "$E2E_PID"
+  if [[ $signal == C-z ]]; then
+    e2e_wait_idle || return 1
+    e2e_keys C-z
+  else
+    kill -s "$signal" "$E2E_PID"
+  fi
   e2e_until "$E2E_TIMEOUT" output_holds $'\e[?1049l' ||
     { e2e_fail "the program did not give the terminal back at the stop"; return 1; }
   e2e_until "$E2E_TIMEOUT" alternate_screen_on ||
@@ -100,41 +122,12 @@ check_stop_without_job_control() {
   ((E2E_CHECK_FAILED == 0))
 }
 
-# Sets E2E_PID to the program that the pane's own process runs.
-find_child_program() {
-  local parent stat pid
-  parent=$(e2e_pane_info pane_pid) || return 1
-  for stat in /proc/[0-9]*/stat; do
-    pid=${stat//[^0-9]/}
-    e2e_read_stat "$pid" || continue
-    if [[ ${E2E_STAT[1]} == "$parent" && $E2E_COMM == quarrymark ]]; then
-      E2E_PID=$pid
-      return 0
-    fi
-  done
-  e2e_fail "no quarrymark under the pane's process $parent"
-}
-
 output_holds() {
   grep -qF -- "$1" "$E2E_DIR/pane.raw"
 }
 
 alternate_screen_on() {
   [[ $(e2e_pane_info alternate_on) == 1 ]]
-}
-
-# Stops or restarts the output of the pane's terminal, as a terminal's flow control does.
-terminal_output() {
-  perl -MPOSIX -e 'open(my $tty, "+<", $ARGV[0]) or die "$ARGV[0]: $!\n";
-                   POSIX::tcflow(fileno($tty), $ARGV[1] eq "off" ? POSIX::TCOOFF() : POSIX::TCOON())
-                     or die "tcflow: $!\n"' "$(e2e_pane_info pane_tty)" "$1"
-}
-
-# The process is gone, or a zombie its parent has yet to reap. (The shell may be stuck itself,
-# writing its note of the signal to the stopped terminal.)
-process_ended() {
-  e2e_read_stat "$1" || return 0
-  [[ ${E2E_STAT[0]} == Z ]]
 }
 
 # A TERM while the terminal takes no output, at the menu or while the listing writes: the program
@@ -145,18 +138,18 @@ check_stalled_terminal() {
   start_program || return 1
   if [[ $state == listing ]]; then start_listing || return 1; fi
   e2e_find_program || return 1
-  terminal_output off || { e2e_fail "cannot stop the terminal's output"; return 1; }
+  e2e_terminal_output off || { e2e_fail "cannot stop the terminal's output"; return 1; }
   local sent_at
   sent_at=$(e2e_now_ms)
   kill -TERM "$E2E_PID"
-  if ! e2e_until "$E2E_TIMEOUT" process_ended "$E2E_PID"; then
+  if ! e2e_until "$E2E_TIMEOUT" e2e_process_ended "$E2E_PID"; then
     e2e_fail "the program did not end while its terminal took no output"
     kill -KILL "$E2E_PID" 2>/dev/null
-    terminal_output on
+    e2e_terminal_output on
     return 1
   fi
   echo "     (ended within $(($(e2e_now_ms) - sent_at)) ms of the TERM)"
-  terminal_output on || return 1
+  e2e_terminal_output on || return 1
   expect_exit 143
   expect_terminal_modes_back
   ((E2E_CHECK_FAILED == 0))
@@ -182,14 +175,31 @@ check_long_leave_sequence() {
   expect_exit 143 && e2e_expect_shell_back
 }
 
-for signal in USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PWR IO STKFLT SYS TRAP RTMIN RTMIN+5 RTMAX; do
-  e2e_check "kill -$signal at the menu: the terminal given back, then the end by $signal" \
-    check_signal "$signal"
+# Every signal from 1 to 64 at the menu, by what its default action does. Those that end a
+# process (32 and 33 too, below SIGRTMIN, which the C library keeps) end the program after it
+# has given the terminal back: a hang-up with status 1, the others with 128 + their number. The
+# ones ignored by default, and SIGPIPE, change nothing. SIGKILL and SIGSTOP cannot be caught;
+# the stops are checked below and in test_signals.sh. INT, QUIT, TERM, SEGV and ABRT are checked
+# in every state there as well.
+UNCHANGING_SIGNALS=(PIPE CHLD CONT URG WINCH)
+for ((number = 1; number <= 64; ++number)); do
+  name=$(kill -l "$number")
+  case $name in
+    KILL | STOP | TSTP | TTIN | TTOU | PIPE | CHLD | CONT | URG | WINCH) continue ;;
+    HUP) status=1 ;;
+    *) status=$((128 + number)) ;;
+  esac
+  e2e_check "kill -$number${name:+ ($name)} at the menu: the terminal given back, then status $status" \
+    check_signal "$number" "$status"
 done
+e2e_check "kill -${UNCHANGING_SIGNALS[*]} at the menu: nothing changes; 3 quits" \
+  check_signals_change_nothing "${UNCHANGING_SIGNALS[@]}"
 e2e_check "a CPU-time limit runs out in a listing: the terminal given back, then the end by XCPU" \
   check_cpu_limit
-e2e_check "kill -TSTP with no job control to stop it: the program takes its terminal again" \
-  check_stop_without_job_control
+for signal in TSTP TTIN TTOU C-z; do
+  e2e_check "$signal with no job control to stop it: the program takes its terminal again" \
+    check_stop_without_job_control "$signal"
+done
 for state in menu listing; do
   e2e_check "kill -TERM in the $state while the terminal takes no output: the program ends" \
     check_stalled_terminal "$state"

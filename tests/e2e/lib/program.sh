@@ -174,9 +174,9 @@ e2e_pane_modes() {
 # Opens a pane and runs SETUP (a function, if given); the pane's shell writes its terminal modes
 # into stty.before and a line of its own, then runs COMMAND followed by `stty -a > stty.after`.
 # Keeps the shell's screen from just before (E2E_SHELL_ROWS) and the pane's modes
-# (E2E_MODES_BEFORE); waits for the title screen.
+# (E2E_MODES_BEFORE); waits for the title screen, unless the third argument is no-title.
 e2e_start_over_shell_screen() {
-  local command="$1; stty -a > stty.after" setup=${2-}
+  local command="$1; stty -a > stty.after" setup=${2-} wait=${3-title}
   e2e_open_pane 80 25 || return 1
   if [[ -n $setup ]]; then "$setup" || return 1; fi
   e2e_shell 'stty -a > stty.before; echo shell screen marker'
@@ -187,7 +187,7 @@ e2e_start_over_shell_screen() {
   e2e_wait_text 3 1 "\$ $command" || return 1
   E2E_SHELL_ROWS=("${E2E_ROWS[@]}")
   e2e_keys Enter
-  e2e_wait_title_screen
+  [[ $wait == no-title ]] || e2e_wait_title_screen
 }
 
 # Fails unless the `stty -a` saved in file AFTER is the one in file BEFORE; WHAT begins the

@@ -370,11 +370,58 @@ e2e_foreground_program() {
   return 0
 }
 
+# Sets E2E_PID to the program that the pane's own process runs (a script in place of the pane's
+# shell), waiting for it to start.
+e2e_find_child_program() {
+  local parent
+  parent=$(e2e_pane_info pane_pid) || return 1
+  e2e_until "$E2E_TIMEOUT" e2e_child_program "$parent" && return 0
+  e2e_fail "no quarrymark under the pane's process $parent"
+}
+
+e2e_child_program() {
+  local stat pid
+  for stat in /proc/[0-9]*/stat; do
+    pid=${stat//[^0-9]/}
+    e2e_read_stat "$pid" || continue
+    if [[ ${E2E_STAT[1]} == "$1" && $E2E_COMM == quarrymark ]]; then
+      E2E_PID=$pid
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Whether process PID is gone, or a zombie its parent has yet to reap.
+e2e_process_ended() {
+  e2e_read_stat "$1" || return 0
+  [[ ${E2E_STAT[0]} == Z ]]
+}
+
+# Whether process PID is stopped (by a signal, not by a tracer).
+e2e_process_stopped() {
+  e2e_read_stat "$1" && [[ ${E2E_STAT[0]} == T ]]
+}
+
+# Whether process PID is in the system call numbered CALL (write: 1 on x86_64, 64 on aarch64).
+e2e_in_system_call() {
+  local call
+  { read -r call _ <"/proc/$1/syscall"; } 2>/dev/null || return 1
+  [[ $call == "$2" ]]
+}
+
+# Stops or restarts the output of the pane's terminal, as a terminal's flow control does.
+e2e_terminal_output() {
+  perl -MPOSIX -e 'open(my $tty, "+<", $ARGV[0]) or die "$ARGV[0]: $!\n";
+                   POSIX::tcflow(fileno($tty), $ARGV[1] eq "off" ? POSIX::TCOOFF() : POSIX::TCOON())
+                     or die "tcflow: $!\n"' "$(e2e_pane_info pane_tty)" "$1"
+}
+
 # The system call numbers of poll and ppoll, whose arguments show a wait without a timeout.
 case $(uname -m) in
-  x86_64) E2E_POLL_CALL=7 E2E_PPOLL_CALL=271 ;;
-  aarch64) E2E_POLL_CALL=none E2E_PPOLL_CALL=73 ;;
-  *) E2E_POLL_CALL=unknown E2E_PPOLL_CALL=unknown ;;
+  x86_64) E2E_POLL_CALL=7 E2E_PPOLL_CALL=271 E2E_WRITE_CALL=1 ;;
+  aarch64) E2E_POLL_CALL=none E2E_PPOLL_CALL=73 E2E_WRITE_CALL=64 ;;
+  *) E2E_POLL_CALL=unknown E2E_PPOLL_CALL=unknown E2E_WRITE_CALL=unknown ;;
 esac
 
 # Whether process PID waits for a key: it sleeps in poll() on its terminal and its signal pipe

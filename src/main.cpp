@@ -144,6 +144,7 @@ int runScreen(const qm::CommandLine& line) {
   terminal->restore();
   std::fputs(outcome.standardOutput.c_str(), stdout);
   std::fflush(stdout);
+  if (!outcome.failure.empty()) complain(outcome.failure);
   return outcome.exitStatus;
 }
 

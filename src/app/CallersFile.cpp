@@ -14,11 +14,12 @@ namespace {
 constexpr FileSystem::Access kAccessOrder[] = {
     FileSystem::Access::readWrite, FileSystem::Access::writeOnly, FileSystem::Access::readOnly};
 
-[[noreturn]] void fail(FileOperation operation, int error, std::uint32_t address) {
-  throw ProgramFailure(fileFailureMessage(operation, error), address);
-}
-
 }  // namespace
+
+void CallersFile::fail(FileOperation operation, int error, std::uint32_t address) const {
+  throw ProgramFailure(fileFailureMessage(operation, error), address,
+                       fileReason(place_.path, error));
+}
 
 CallersFile::CallersFile(FileSystem& fileSystem, LogPlace place)
     : fileSystem_(fileSystem), place_(std::move(place)) {}
@@ -35,7 +36,9 @@ void CallersFile::open() {
     // (and the create) as a missing path. A named log, as it was given.
     const std::string& path = place_.path;
     reader_.emplace(fileSystem_);
-    if (!reader_->hasBuffer()) throw ProgramFailure(message::kOutOfMemory, site::kMemory);
+    if (!reader_->hasBuffer()) {
+      throw ProgramFailure(message::kOutOfMemory, site::kMemory, outOfMemoryReason());
+    }
     handle_ = openOrCreate(path);
     requireRegularFile();
     takeLength();
@@ -84,7 +87,10 @@ void CallersFile::requireRegularFile() {
     fail(FileOperation::open, error, site::kFileOpen);
   }
   // A FIFO, a device or a socket would hang or change under the reads.
-  if (!regular) throw ProgramFailure(message::kPathFileAccessError, site::kFileOpen);
+  if (!regular) {
+    throw ProgramFailure(message::kPathFileAccessError, site::kFileOpen,
+                         fileReason(place_.path, 0));
+  }
 }
 
 void CallersFile::takeLength() {

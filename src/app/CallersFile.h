@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/FileErrors.h"
 #include "app/FileSystem.h"
 #include "app/LogRecord.h"
 #include "app/RecordReader.h"
@@ -76,6 +77,8 @@ private:
   void takeLength();
   bool isBuffered(RecordNumber number) const;
   void readBlockEndingAt(RecordNumber number);
+  // Throws the failure of `operation` refused with `error`, its reason naming the log.
+  [[noreturn]] void fail(FileOperation operation, int error, std::uint32_t address) const;
 
   FileSystem& fileSystem_;
   LogPlace place_;

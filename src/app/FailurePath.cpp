@@ -39,13 +39,10 @@ std::string failureLine(const std::string& message, std::uint32_t address) {
   return text;
 }
 
-std::string endAfterFailure(const Session& session, const std::string& message,
-                            std::uint32_t address) {
-  const std::string line = failureLine(message, address);
+void endAfterFailure(const Session& session, const std::string& message, std::uint32_t address) {
   startNewLine(session.console);
-  session.console.printLine(line);
+  session.console.printLine(failureLine(message, address));
   waitToReturn(session);
-  return line + "\n";
 }
 
 std::string endAfterBreak(const Session& session) {

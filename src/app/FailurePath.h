@@ -15,10 +15,8 @@ std::string failureLine(const std::string& message, std::uint32_t address);
 
 // The end of the program after a failure: the message on the screen at the cursor and (unless
 // standard input or output is redirected) "Hit any key to return to system" with a key wait.
-// Returns the text for standard output. No file is open by then: the failure left the mode
-// that had the log open, and that closed it.
-std::string endAfterFailure(const Session& session, const std::string& message,
-                            std::uint32_t address);
+// No file is open by then: the failure left the mode that had the log open, and that closed it.
+void endAfterFailure(const Session& session, const std::string& message, std::uint32_t address);
 
 // The same end after Ctrl-C in the line editor, which has already written "*Break*".
 std::string endAfterBreak(const Session& session);

@@ -1,6 +1,7 @@
 #include "app/FileErrors.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace qm {
 namespace {
@@ -60,6 +61,14 @@ const char* fileFailureMessage(FileOperation operation, int error) {
       break;
   }
   return message::kPathFileAccessError;
+}
+
+std::string fileReason(const std::string& path, int error) {
+  return path + ": " + (error == 0 ? "Not a regular file" : std::strerror(error));
+}
+
+std::string outOfMemoryReason() {
+  return std::strerror(ENOMEM);
 }
 
 bool isAccessRefusal(int error) {

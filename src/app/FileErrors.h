@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qm {
 
@@ -31,6 +32,13 @@ enum class FileOperation { open, create, length, read };
 
 // The failure message for `operation` refused with `error` (an errno value).
 const char* fileFailureMessage(FileOperation operation, int error);
+
+// What went wrong with the file at `path` as a Unix program says it: "PATH: REASON", the
+// system's message for `error`, or "Not a regular file" for 0.
+std::string fileReason(const std::string& path, int error);
+
+// The system's message for running out of memory.
+std::string outOfMemoryReason();
 
 // Whether an open refused with `error` may succeed with less access: a permission, a
 // read-only file system, or a lock or sharing refusal.

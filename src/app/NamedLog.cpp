@@ -1,7 +1,6 @@
 #include "app/NamedLog.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "app/CallersFile.h"
 
@@ -65,11 +64,7 @@ int NamedLog::openRegular(const std::string& path, int& error) {
 }
 
 void NamedLog::failWith(const std::string& path, int error) {
-  failure_ = failureText(path, error);
-}
-
-std::string NamedLog::failureText(const std::string& path, int error) {
-  return path + ": " + (error == 0 ? "Not a regular file" : std::strerror(error));
+  failure_ = fileReason(path, error);
 }
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/FileErrors.h"
 #include "app/FileSystem.h"
 
 namespace qm {
@@ -33,7 +34,7 @@ public:
   // When not open: "PATH: REASON".
   const std::string& failure() const { return failure_; }
   // "PATH: REASON" for a call on the open log that failed with `error` (an errno value).
-  std::string failureOf(int error) const { return failureText(path_, error); }
+  std::string failureOf(int error) const { return fileReason(path_, error); }
 
 private:
   explicit NamedLog(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
@@ -42,8 +43,6 @@ private:
   // it opened but is not a regular file).
   int openRegular(const std::string& path, int& error);
   void failWith(const std::string& path, int error);
-  // "PATH: REASON": the system's reason for `error`, or "Not a regular file" for 0.
-  static std::string failureText(const std::string& path, int error);
 
   FileSystem& fileSystem_;
   int handle_ = -1;

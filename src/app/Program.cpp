@@ -12,13 +12,15 @@ namespace qm {
 ProgramOutcome runProgram(const Session& session) {
   constexpr int kFailureStatus = 1;
   try {
-    return {MainMenu(session).run(), {}};
+    return {MainMenu(session).run(), {}, {}};
   } catch (const ProgramFailure& failure) {
-    return {kFailureStatus, endAfterFailure(session, failure.what(), failure.address())};
+    endAfterFailure(session, failure.what(), failure.address());
+    return {kFailureStatus, {}, failure.reason()};
   } catch (const std::bad_alloc&) {
-    return {kFailureStatus, endAfterFailure(session, message::kOutOfMemory, site::kMemory)};
+    endAfterFailure(session, message::kOutOfMemory, site::kMemory);
+    return {kFailureStatus, {}, outOfMemoryReason()};
   } catch (const BreakRequested&) {
-    return {kFailureStatus, endAfterBreak(session)};
+    return {kFailureStatus, endAfterBreak(session), {}};
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace qm {
 
@@ -11,14 +12,18 @@ namespace qm {
 // addresses of its own failing operations; the console's follow.
 class ProgramFailure : public std::runtime_error {
 public:
-  ProgramFailure(const std::string& message, std::uint32_t address)
-      : std::runtime_error(message), address_(address) {}
+  // `reason` says what failed as a Unix program says it ("CALLERS: Is a directory"); without
+  // one, the message does.
+  ProgramFailure(const std::string& message, std::uint32_t address, std::string reason = {})
+      : std::runtime_error(message), address_(address), reason_(std::move(reason)) {}
 
   // Where the failing operation sits, shown as segment:offset in the failure message.
   std::uint32_t address() const { return address_; }
+  std::string reason() const { return reason_.empty() ? what() : reason_; }
 
 private:
   std::uint32_t address_;
+  std::string reason_;
 };
 
 // Ctrl-C or Ctrl-Break typed in the line editor.

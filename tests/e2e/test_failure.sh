@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The failure path as a user meets it in tmux: a directory named CALLERS makes the search and the
 # browser fail with the message and "Hit any key to return to system"; a key ends the program
-# with status 1 and the message stays in the shell. With standard output redirected there is no
-# key wait and the message goes to the file. Ctrl-C at the search prompt breaks off the program.
+# with status 1, and the shell shows the path and the system's reason from standard error. With
+# standard output redirected there is no key wait, and standard error says the same. Ctrl-C at
+# the search prompt breaks off the program.
 # Arguments: the quarrymark binary, a work directory.
 
 # shellcheck source=lib.sh
@@ -10,6 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
 
 MESSAGE='^(Path/File access error in module .{8} at address [0-9A-F]{4}:[0-9A-F]{4}) *$'
+REASON='quarrymark: CALLERS: Is a directory'
 
 # Types COMMAND at the first shell prompt, keeps the shell's row 1 in COMMAND_ROW, and runs it.
 run_at_prompt() {
@@ -62,28 +64,27 @@ check_directory_named_callers() {
   run_at_prompt "$E2E_RUN" || return 1
   enter_mode "$mode" || return 1
   e2e_wait_match "$MESSAGE" || return 1
-  local message=${E2E_MATCH[1]} message_row=$E2E_MATCH_ROW
+  local message_row=$E2E_MATCH_ROW
   wait_for_last_key || return 1
   ((HIT_ROW == message_row + 2)) ||
     e2e_fail "'$E2E_HIT_ANY_KEY' on row $HIT_ROW, the message on row $message_row"
   e2e_answer_last_key || return 1
-  expect_shell_after_failure "$message"
+  expect_shell_after_failure "$REASON"
   [[ -d $E2E_DIR/CALLERS ]] || e2e_fail "the directory CALLERS is gone"
 }
 
 check_redirected_output() {
   e2e_open_pane 80 25 || return 1
   mkdir "$E2E_DIR/CALLERS"
-  run_at_prompt './quarrymark > out.txt; echo "EXIT=$?"' || return 1
+  run_at_prompt './quarrymark > out.txt 2> err.txt; echo "EXIT=$?"' || return 1
   enter_mode search || return 1
   e2e_wait_exit || return 1
   [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
   ((E2E_EXIT_ROW == 2)) || e2e_fail "EXIT line on row $E2E_EXIT_ROW, expected row 2"
-  local lines=()
-  mapfile -t lines <"$E2E_DIR/out.txt"
-  if ((${#lines[@]} != 1)) || [[ ! ${lines[0]} =~ $MESSAGE ]]; then
-    e2e_fail "out.txt holds '$(cat "$E2E_DIR/out.txt")', expected the message alone"
-  fi
+  [[ -s $E2E_DIR/out.txt ]] && e2e_fail "out.txt holds '$(cat "$E2E_DIR/out.txt")', expected nothing"
+  [[ $(<"$E2E_DIR/err.txt") == "$REASON" ]] ||
+    e2e_fail "err.txt holds '$(cat "$E2E_DIR/err.txt")', expected '$REASON'"
+  ((E2E_CHECK_FAILED == 0))
 }
 
 check_break_at_prompt() {
@@ -103,11 +104,11 @@ check_break_at_prompt() {
   ((E2E_CHECK_FAILED == 0))
 }
 
-e2e_check "directory CALLERS, search: the message, a key, status 1, the message in the shell" \
+e2e_check "directory CALLERS, search: the message, a key, status 1, the reason in the shell" \
   check_directory_named_callers search
-e2e_check "directory CALLERS, browse: the message, a key, status 1, the message in the shell" \
+e2e_check "directory CALLERS, browse: the message, a key, status 1, the reason in the shell" \
   check_directory_named_callers browse
-e2e_check "standard output redirected: no key wait, status 1, the message in the file" \
+e2e_check "standard output redirected: no key wait, status 1, the reason on standard error" \
   check_redirected_output
 e2e_check "Ctrl-C at the search prompt: *Break* behind the text, a key, status 1" \
   check_break_at_prompt

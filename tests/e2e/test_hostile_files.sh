@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whatever CALLERS is, the program neither hangs nor crashes, and never changes it. Things that
 # are no log (a directory, a removed current directory, a dangling link, a link loop, a FIFO,
-# links to /dev/zero and /dev/null, a socket) end the program with their message on the screen
-# and on standard output, and status 1. A log the host appends to while it is listed or browsed,
+# links to /dev/zero and /dev/null, a socket) end the program with their message on the screen,
+# then the path and the system's reason on standard error, and status 1. A log the host appends to while it is listed or browsed,
 # one shrunk to half while the listing is paused, a sparse log of 5 GiB and a log of random bytes
 # are searched and browsed; after each, the log's bytes and modification time are as they were.
 # Arguments: the quarrymark binary, a work directory.
@@ -83,12 +83,14 @@ page_shown() {
 # ---------------------------------------------------------------------------------------------
 # Things that are no log
 
-# Status 1, and the message on standard output: in the shell's screen right above the EXIT line.
-expect_ended_with_message() {
+# Status 1, and on standard error "quarrymark: CALLERS: REASON": in the shell's screen right
+# above the EXIT line.
+expect_ended_with_reason() {
+  local reason="quarrymark: CALLERS: $1"
   [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
   local line=${E2E_ROWS[E2E_EXIT_ROW - 1]}
-  [[ ${line%"${line##*[! ]}"} == "$E2E_FAILURE_MESSAGE" ]] ||
-    e2e_fail "the shell shows '$line' above the EXIT line, expected '$E2E_FAILURE_MESSAGE'"
+  [[ ${line%"${line##*[! ]}"} == "$reason" ]] ||
+    e2e_fail "the shell shows '$line' above the EXIT line, expected '$reason'"
   [[ $(e2e_pane_info alternate_on) == 0 ]] || e2e_fail "the alternate screen is still on"
   ((E2E_CHECK_FAILED == 0)) || e2e_dump_screen
   ((E2E_CHECK_FAILED == 0))
@@ -106,7 +108,7 @@ make_socket() {
 }
 
 check_no_log() {
-  local make=$1 mode=$2 message=$3
+  local make=$1 mode=$2 message=$3 reason=$4
   e2e_open_pane 80 25 || return 1
   (cd "$E2E_DIR" && "$make") || { e2e_fail "$make failed"; return 1; }
   e2e_keep_fingerprint "$E2E_DIR/CALLERS"
@@ -114,7 +116,7 @@ check_no_log() {
   if [[ $mode == search ]]; then e2e_search_for "$NEEDLE" || return 1; else e2e_keys 2; fi
   e2e_wait_failure "$message" || return 1
   e2e_answer_last_key || return 1
-  expect_ended_with_message || return 1
+  expect_ended_with_reason "$reason" || return 1
   e2e_expect_fingerprint_kept "$E2E_DIR/CALLERS"
   [[ -e $E2E_DIR/missing-log ]] && e2e_fail "the link's target was created"
   ((E2E_CHECK_FAILED == 0))
@@ -127,7 +129,7 @@ check_removed_directory() {
   e2e_search_for "$NEEDLE" || return 1
   e2e_wait_failure "Path not found" || return 1
   e2e_answer_last_key || return 1
-  expect_ended_with_message || return 1
+  expect_ended_with_reason "No such file or directory" || return 1
   [[ -e $E2E_DIR/gone ]] && e2e_fail "the removed directory is back"
   ((E2E_CHECK_FAILED == 0))
 }
@@ -317,20 +319,20 @@ check_random_log() {
 }
 
 e2e_check "a directory named CALLERS: Path/File access error, status 1" \
-  check_no_log make_directory browse "Path/File access error"
+  check_no_log make_directory browse "Path/File access error" "Is a directory"
 e2e_check "the current directory removed: Path not found, status 1" check_removed_directory
 e2e_check "a dangling link named CALLERS: Path not found, no target made, status 1" \
-  check_no_log make_dangling_link browse "Path not found"
+  check_no_log make_dangling_link browse "Path not found" "No such file or directory"
 e2e_check "a link loop named CALLERS: Path not found, status 1" \
-  check_no_log make_link_loop search "Path not found"
+  check_no_log make_link_loop search "Path not found" "Too many levels of symbolic links"
 e2e_check "a FIFO named CALLERS: Path/File access error at once, status 1" \
-  check_no_log make_fifo search "Path/File access error"
+  check_no_log make_fifo search "Path/File access error" "Not a regular file"
 e2e_check "CALLERS linked to /dev/zero: Path/File access error, status 1" \
-  check_no_log make_link_to_zero browse "Path/File access error"
+  check_no_log make_link_to_zero browse "Path/File access error" "Not a regular file"
 e2e_check "CALLERS linked to /dev/null: Path/File access error, status 1" \
-  check_no_log make_link_to_null search "Path/File access error"
+  check_no_log make_link_to_null search "Path/File access error" "Not a regular file"
 e2e_check "a socket named CALLERS: Path/File access error, status 1" \
-  check_no_log make_socket browse "Path/File access error"
+  check_no_log make_socket browse "Path/File access error" "No such device or address"
 e2e_check "1,000,000 records, 1000 appended during a stop: listed to the end, log kept" \
   check_appended_while_listed
 e2e_check "5000 records, 100 appended while browsed: Home keeps the count, next visit sees them" \

@@ -89,7 +89,7 @@ check_rewritten_at_stop() {
 
 # A bad sector inside record 1500: the message, a blank row and the key prompt stand below the
 # records listed before it, 1521 to 1501; after a key the program ends with status 1 and the
-# message on standard output.
+# path and the system's reason on standard error.
 check_read_error() {
   local log message="Device I/O error in module QUARRYMK at address 1B04:00A7"
   [[ -f $BAD_SECTOR ]] || { e2e_fail "no bad-sector library at $BAD_SECTOR"; return 1; }
@@ -107,9 +107,9 @@ ASAN_OPTIONS=verify_asan_link_order=0 $E2E_RUN" || return 1
   e2e_wait_screen || return 1
   e2e_answer_last_key || return 1
   [[ $E2E_EXIT == 1 ]] || e2e_fail "exit status $E2E_EXIT, expected 1"
-  local line=${E2E_ROWS[E2E_EXIT_ROW - 1]}
-  [[ ${line%"${line##*[! ]}"} == "$message" ]] ||
-    e2e_fail "the shell shows '$line' above the EXIT line, expected '$message'"
+  local line=${E2E_ROWS[E2E_EXIT_ROW - 1]} reason="quarrymark: CALLERS: Input/output error"
+  [[ ${line%"${line##*[! ]}"} == "$reason" ]] ||
+    e2e_fail "the shell shows '$line' above the EXIT line, expected '$reason'"
   ((E2E_CHECK_FAILED == 0))
 }
 

@@ -107,7 +107,7 @@ check_failure() {
   start_over_shell_screen "$WRAPPED_RUN" place_directory || return 1
   e2e_search_for '' || return 1
   e2e_answer_last_key || return 1
-  expect_given_back 1 '^Path/File access error in module '
+  expect_given_back 1 '^quarrymark: CALLERS: Is a directory *$'
 }
 
 check_break() {

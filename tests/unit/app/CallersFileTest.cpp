@@ -27,15 +27,24 @@ using Call = FakeFileSystem::Call;
 
 const std::string kNuls(kRecordLength, '\0');
 
-void expectFailure(const std::function<void()>& action, const char* message,
-                   std::uint32_t address) {
+// The failure's message and address; and its reason, the Unix form, where `reason` is given.
+void expectFailure(const std::function<void()>& action, const char* message, std::uint32_t address,
+                   const std::string& reason = {}) {
   try {
     action();
     ADD_FAILURE() << "no failure, expected \"" << message << "\"";
   } catch (const ProgramFailure& failure) {
     EXPECT_STREQ(failure.what(), message);
     EXPECT_EQ(failure.address(), address);
+    if (!reason.empty()) {
+      EXPECT_EQ(failure.reason(), reason);
+    }
   }
+}
+
+// "CALLERS: " and the system's message for `error`.
+std::string callersReason(int error) {
+  return "CALLERS: " + std::string(std::strerror(error));
 }
 
 TEST(CallersFileOpen, FallsBackToWritingOnlyThenReadingOnlyWhenAccessIsRefused) {
@@ -77,7 +86,8 @@ TEST(CallersFileOpen, OtherRefusalsAreNotRetriedWithLessAccess) {
   fileSystem.failOpen(Access::readWrite, EISDIR);
   CallersFile callers(fileSystem);
 
-  expectFailure([&] { callers.open(); }, message::kPathFileAccessError, site::kFileOpen);
+  expectFailure([&] { callers.open(); }, message::kPathFileAccessError, site::kFileOpen,
+                callersReason(EISDIR));
   EXPECT_EQ(fileSystem.openAttempts(), std::vector{Access::readWrite});
 }
 
@@ -135,7 +145,8 @@ TEST(CallersFileOpen, AnythingButARegularFileIsClosedAndRefused) {
   fileSystem.callers().regular = false;
   CallersFile callers(fileSystem);
 
-  expectFailure([&] { callers.open(); }, message::kPathFileAccessError, site::kFileOpen);
+  expectFailure([&] { callers.open(); }, message::kPathFileAccessError, site::kFileOpen,
+                "CALLERS: Not a regular file");
   EXPECT_FALSE(callers.isOpen());
   EXPECT_EQ(fileSystem.openHandles(), 0u);
 }
@@ -146,7 +157,8 @@ TEST(CallersFileOpen, OutOfMemoryForTheRecordBuffer) {
   fileSystem.failAllocation();
   CallersFile callers(fileSystem);
 
-  expectFailure([&] { callers.open(); }, message::kOutOfMemory, site::kMemory);
+  expectFailure([&] { callers.open(); }, message::kOutOfMemory, site::kMemory,
+                std::strerror(ENOMEM));
   EXPECT_EQ(fileSystem.openHandles(), 0u);
 }
 
@@ -198,7 +210,7 @@ TEST(CallersFileFailures, EachRefusalOfTheHostGivesItsMessage) {
 
     const std::uint32_t address =
         refusal.call == Call::length ? site::kFileLength : site::kFileOpen;
-    expectFailure([&] { callers.open(); }, refusal.message, address);
+    expectFailure([&] { callers.open(); }, refusal.message, address, callersReason(refusal.error));
     EXPECT_FALSE(callers.isOpen());
     EXPECT_EQ(fileSystem.openHandles(), 0u);
   }
@@ -220,7 +232,7 @@ TEST(CallersFileFailures, EachRefusalOfAReadGivesItsMessage) {
     callers.open();
     fileSystem.fail(Call::readAt, error);
 
-    expectFailure([&] { callers.fetch(2); }, message, site::kFileFetch);
+    expectFailure([&] { callers.fetch(2); }, message, site::kFileFetch, callersReason(error));
   }
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "AppHarness.h"
 #include "app/FailurePath.h"
@@ -29,10 +32,8 @@ TEST(FailurePath, FailureShowsItsMessageWaitsForAKeyAndExitsWithStatusOne) {
   const ProgramOutcome outcome = app.run();
 
   EXPECT_EQ(outcome.exitStatus, 1);
-  EXPECT_TRUE(std::regex_match(outcome.standardOutput.substr(0, outcome.standardOutput.size() - 1),
-                               kAccessErrorLine))
-      << outcome.standardOutput;
-  EXPECT_EQ(outcome.standardOutput.back(), '\n');
+  EXPECT_EQ(outcome.failure, "CALLERS: Is a directory");
+  EXPECT_EQ(outcome.standardOutput, "");
   EXPECT_EQ(app.terminal.discards(), 1);
   EXPECT_EQ(app.terminal.keysLeft(), 0u);
 
@@ -50,8 +51,11 @@ TEST(FailurePath, RedirectedRunWritesTheMessageWithoutAKeyWait) {
   app.terminal.type(KeyValue(1, key::kEnter));
   const ProgramOutcome outcome = app.run(/*redirected=*/true);
   EXPECT_EQ(outcome.exitStatus, 1);
-  EXPECT_NE(outcome.standardOutput.find("Path/File access error in module QUARRYMK"),
-            std::string::npos);
+  EXPECT_EQ(outcome.failure, "CALLERS: Is a directory");
+  const std::vector<std::string> rows = trimmedRows(app.console.screen());
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+    return std::regex_match(row, kAccessErrorLine);
+  }));
   EXPECT_EQ(app.terminal.discards(), 0);
   for (int row = 1; row <= kScreenRows; ++row) {
     EXPECT_EQ(trimmedRow(app.console.screen(), row).find("Hit any key"), std::string::npos);
@@ -69,6 +73,7 @@ TEST(FailurePath, CtrlCInTheLineEditorBreaksBehindTheTypedText) {
 
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_EQ(outcome.standardOutput, "*Break*\n");
+  EXPECT_EQ(outcome.failure, "");
   const Screen& shown = app.terminal.lastWait();
   EXPECT_EQ(rowText(shown, 21, 34, 12), "? abc*Break*");
   EXPECT_EQ(trimmedRow(shown, 22), "");

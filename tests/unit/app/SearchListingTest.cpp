@@ -293,8 +293,7 @@ TEST(SearchListing, ReadFailureShowsBelowTheRecordsListedBeforeIt) {
     const ProgramOutcome outcome = app.run();
 
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.standardOutput,
-              failureLine(message::kDeviceIoError, site::kFileFetch) + "\n");
+    EXPECT_EQ(outcome.failure, "CALLERS: Input/output error");
     expectSameScreen(want, app.terminal.lastWait());
     EXPECT_EQ(app.files.openHandles(), 0u);
   }

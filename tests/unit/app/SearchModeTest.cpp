@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "AppHarness.h"
 #include "CaseName.h"
@@ -269,8 +271,11 @@ TEST(SearchMode, ANamedLogThatIsGoneIsNotCreated) {
   app.terminal.type(" ");
   const ProgramOutcome outcome = app.run(true);
   EXPECT_EQ(outcome.exitStatus, 1);
-  EXPECT_EQ(outcome.standardOutput.rfind("Path not found in module", 0), 0u)
-      << outcome.standardOutput;
+  EXPECT_EQ(outcome.failure, "logs/CALLERS: No such file or directory");
+  const std::vector<std::string> rows = trimmedRows(app.console.screen());
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.starts_with("Path not found in module");
+  }));
   EXPECT_FALSE(app.files.exists("logs/CALLERS"));
   EXPECT_FALSE(app.files.exists(FakeFileSystem::callersPath()));
   EXPECT_EQ(app.files.calls(FakeFileSystem::Call::createEmpty), 0);

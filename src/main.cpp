@@ -17,6 +17,7 @@
 #include "console/Console.h"
 #include "console/Display.h"
 #include "host/LocaleEncoding.h"
+#include "host/OutOfMemory.h"
 #include "host/PosixFileSystem.h"
 #include "host/StandardOutput.h"
 #include "host/SystemError.h"
@@ -72,6 +73,7 @@ int runAnswer(const qm::CommandLine& line) {
 }
 
 int runView(const qm::CommandLine& line) {
+  qm::setOutOfMemoryStatus(1);
   qm::PosixFileSystem fileSystem;
   // Checked before the terminal is taken, and never created.
   qm::NamedLog log = qm::NamedLog::open(
@@ -98,7 +100,7 @@ int runView(const qm::CommandLine& line) {
     return 1;
   } catch (const std::bad_alloc&) {
     terminal->restore();
-    say("out of memory");
+    qm::sayOutOfMemory();
     return 1;
   }
   terminal->restore();
@@ -106,6 +108,7 @@ int runView(const qm::CommandLine& line) {
 }
 
 int runScreen(const qm::CommandLine& line) {
+  qm::setOutOfMemoryStatus(1);
   qm::PosixFileSystem fileSystem;
   qm::LogPlace place;
   if (!line.logs.empty()) {
@@ -148,9 +151,7 @@ int runScreen(const qm::CommandLine& line) {
   return outcome.exitStatus;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // Only the character set matters here; loading the other categories costs start-up time.
   std::setlocale(LC_CTYPE, "");
 
@@ -173,4 +174,20 @@ int main(int argc, char** argv) {
       break;
   }
   return runScreen(line);
+}
+
+}  // namespace
+
+// Out of memory anywhere, the terminal (if taken) is given back on the way here.
+int main(int argc, char** argv) {
+  if (!qm::setAsideMemoryReserve()) {
+    qm::sayOutOfMemory();
+    return kUsageStatus;
+  }
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    qm::sayOutOfMemory();
+    return qm::outOfMemoryStatus();
+  }
 }

@@ -492,6 +492,10 @@ void SignalGuard::giveBack(const std::string& sequence) {
   uninstallLibrarySignals();
 }
 
+void SignalGuard::leaveAtOnce() {
+  leaveProgramMode();
+}
+
 void SignalGuard::drainWakeups() {
   char buffer[64];
   while (wakeRead_ >= 0 && ::read(wakeRead_, buffer, sizeof buffer) > 0) {

@@ -77,6 +77,10 @@ public:
   // The same with the leave sequence the signal handlers write.
   void giveBack() { giveBack(handover_.leave); }
 
+  // Gives back at once whatever the program holds of the terminal, as a signal that ends the
+  // program does: for a way out that has no time and no memory for more. Async-signal-safe.
+  static void leaveAtOnce();
+
   // Readable when a signal has left something for the main loop; see takeEvents().
   int wakeFd() const { return wakeRead_; }
   void drainWakeups();

@@ -7,7 +7,7 @@
 # program's own "quarrymark: Cannot allocate memory", never with an abort, an uncaught exception
 # or a message of a library's; the terminal's modes are always given back. (Below the least, the
 # system's loader says it cannot map the program, status 127.) The sanitizer build, whose runtime
-# needs an unlimited address space, is not run under the memory limits.
+# needs an unlimited address space and descriptors of its own, is not run under the limits.
 # Arguments: the quarrymark binary, a work directory.
 
 # shellcheck source=lib.sh
@@ -170,17 +170,19 @@ check_screen_under_limits() {
 
 e2e_make_log "$LOG" --records 40 || { echo "e2e $E2E_NAME: cannot make $LOG" >&2; exit 2; }
 
-e2e_check "six descriptors: the log cannot be opened, its reason on standard error, status 1" \
-  check_descriptors_for_the_log
-if ldd "$E2E_BIN" 2>/dev/null | grep -q libasan; then
-  echo "     (a sanitizer build: the memory limits are not run)"
-elif ! LEAST=$(least_limit); then
-  e2e_check "the program runs under some address-space limit up to 64 MiB" false
+if e2e_sanitizer_build; then
+  echo "     (a sanitizer build: the limits are not run)"
 else
-  echo "     (the program's own code runs from ulimit -v $LEAST)"
-  e2e_check "--help, --version, --find under tight memory limits: the answer or the program's message" \
-    check_command_line_under_limits
-  e2e_check "the screen under tight memory limits: a search and the quit, or the program's message" \
-    check_screen_under_limits
+  e2e_check "six descriptors: the log cannot be opened, its reason on standard error, status 1" \
+    check_descriptors_for_the_log
+  if ! LEAST=$(least_limit); then
+    e2e_check "the program runs under some address-space limit up to 64 MiB" false
+  else
+    echo "     (the program's own code runs from ulimit -v $LEAST)"
+    e2e_check "--help, --version, --find under tight memory limits: the answer or the program's message" \
+      check_command_line_under_limits
+    e2e_check "the screen under tight memory limits: a search and the quit, or the program's message" \
+      check_screen_under_limits
+  fi
 fi
 e2e_finish

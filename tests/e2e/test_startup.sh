@@ -113,6 +113,10 @@ FAILED_STARTS=(
   "ulimit -n 5|quarrymark: cannot watch for signals (Too many open files)"
 )
 for entry in "${FAILED_STARTS[@]}"; do
+  if [[ $entry == ulimit* ]] && e2e_sanitizer_build; then
+    echo "     (a sanitizer build: ${entry%%|*} not run)"
+    continue
+  fi
   e2e_check "a start with ${entry%%|*}: one line says what is wrong, status 1" \
     check_failed_start "${entry%%|*}" "${entry#*|}"
 done

@@ -11,6 +11,13 @@ E2E_SAMPLE=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../../sample/CALLERS")
 E2E_PROMPT='Input filename to search for: ? '
 E2E_HIT_ANY_KEY='Hit any key to return to system'
 
+# Whether the program is the sanitizer build, whose runtime needs an unlimited address space and
+# descriptors of its own (it tells readable memory through a pipe): limits on either are not
+# the program's.
+e2e_sanitizer_build() {
+  ldd "$E2E_BIN" 2>/dev/null | grep -q libasan
+}
+
 # Waits until the title screen shows, every cell and colour (screens/title.screen); OPTIONS... as
 # for e2e_wait_for_screen.
 e2e_wait_title_screen() {

@@ -132,7 +132,7 @@ void drawHelp(Canvas& canvas, bool ignoringCase) {
       "  F                follow the log: its newest records as the host writes them,",
       "                   until any key",
       "  F1, h            this help",
-      "  q, Esc           quit",
+      "  q, Esc, Ctrl-C   quit",
       "",
       "In a prompt: Enter takes it, Esc cancels; Left, Right, Home, End, Backspace",
       "and Delete edit it.",

@@ -617,7 +617,7 @@ TEST(ViewMode, FollowShowsTheNewestRecordsUntilAnyKey) {
   ViewHarness view;
   FakeFileSystem::File& log = view.files.callers();
   log.bytes = callerLog(100);
-  const auto meanwhile = [&view](std::function<void()> change) {
+  const auto meanwhile = [&view](const std::function<void()>& change) {
     view.terminal.look([&view, change] {
       change();
       view.files.noteChange();

@@ -72,7 +72,7 @@ RecordNumber ViewMode::bottom() const {
 }
 
 void ViewMode::run() {
-  if (!log_.hasBuffer()) say("no memory to read the log with");
+  if (!log_.hasBuffer()) say("No memory to read the log with");
   refresh();
   while (act(nextKey())) {
   }
@@ -90,20 +90,24 @@ KeyValue ViewMode::nextKey() {
 bool ViewMode::act(const KeyValue& key) {
   message_.clear();
   if (isStopKey(key)) return false;
-  if (isExtended(key)) return actOnExtended(scanCodeOf(key));
-  if (key.size() == 1) return actOnByte(static_cast<unsigned char>(key[0]));
-  display_.beep();
+  if (isExtended(key)) {
+    actOnExtended(scanCodeOf(key));
+  } else if (key.size() == 1) {
+    actOnByte(static_cast<unsigned char>(key[0]));
+  } else {
+    display_.beep();
+  }
   return true;
 }
 
-bool ViewMode::actOnExtended(unsigned char scanCode) {
+void ViewMode::actOnExtended(unsigned char scanCode) {
   refresh();
   switch (scanCode) {
     case scan::kUp:
-      move(0, 1);
+      moveCurrent(1);
       break;
     case scan::kDown:
-      move(0, -1);
+      moveCurrent(-1);
       break;
     case scan::kPageUp:
       pageNewer();
@@ -112,13 +116,10 @@ bool ViewMode::actOnExtended(unsigned char scanCode) {
       pageOlder();
       break;
     case scan::kHome:
-      top_ = current_ = count();
-      keepInView();
+      showNewest();
       break;
     case scan::kEnd:
-      current_ = std::min<RecordNumber>(1, count());
-      top_ = std::min<RecordNumber>(count(), pageRows());
-      keepInView();
+      showOldest();
       break;
     case scan::kF1:
       showHelp();
@@ -126,10 +127,9 @@ bool ViewMode::actOnExtended(unsigned char scanCode) {
     default:
       display_.beep();
   }
-  return true;
 }
 
-bool ViewMode::actOnByte(unsigned char byte) {
+void ViewMode::actOnByte(unsigned char byte) {
   switch (byte) {
     case 'g':
       goToRecord();
@@ -164,7 +164,6 @@ bool ViewMode::actOnByte(unsigned char byte) {
     default:
       display_.beep();
   }
-  return true;
 }
 
 void ViewMode::refresh() {
@@ -191,10 +190,20 @@ void ViewMode::keepInView() {
   top_ = std::clamp(top_, lowestTop, records);
 }
 
-void ViewMode::move(RecordNumber topBy, RecordNumber currentBy) {
+void ViewMode::moveCurrent(RecordNumber by) {
   if (count() == 0) return;
-  top_ += topBy;
-  current_ += currentBy;
+  current_ += by;
+  keepInView();
+}
+
+void ViewMode::showNewest() {
+  top_ = current_ = count();
+  keepInView();
+}
+
+void ViewMode::showOldest() {
+  current_ = std::min<RecordNumber>(1, count());
+  top_ = std::min<RecordNumber>(count(), pageRows());
   keepInView();
 }
 
@@ -388,8 +397,7 @@ void ViewMode::follow() {
   following_ = watch->untoldBecause() == 0 ? "Following (any key stops)"
                                            : "Following, looking every second (any key stops)";
   refresh();
-  top_ = current_ = count();
-  keepInView();
+  showNewest();
   const auto draw = [this](Canvas& canvas) { this->draw(canvas); };
   for (;;) {
     if (!typedDuringScan_.empty()) {
@@ -407,8 +415,7 @@ void ViewMode::followChange() {
   const RecordNumber before = count();
   const bool replaced = log_.reopenIfReplaced();
   refresh();
-  top_ = current_ = count();
-  keepInView();
+  showNewest();
   if (replaced) {
     following_ = "Following a new log under the name (any key stops)";
   } else if (count() < before) {
@@ -419,8 +426,12 @@ void ViewMode::followChange() {
 ScanOutcome ViewMode::scan(RecordNumber from, RecordNumber limit, Toward toward,
                            const BlockTest& test) {
   scanShown_ = display_.now();
-  return scanLog(log_, from, limit, toward, test,
-                 [this](RecordNumber reached) { return stopScanning(reached); });
+  scanProgress_ = false;
+  const ScanOutcome outcome =
+      scanLog(log_, from, limit, toward, test,
+              [this](RecordNumber reached) { return stopScanning(reached); });
+  if (scanProgress_) message_.clear();  // how far the scan had come is no news once it ends
+  return outcome;
 }
 
 bool ViewMode::stopScanning(RecordNumber reached) {
@@ -434,6 +445,7 @@ bool ViewMode::stopScanning(RecordNumber reached) {
   const Terminal::Clock::time_point now = display_.now();
   if (now - scanShown_ >= kScanProgressInterval) {
     scanShown_ = now;
+    scanProgress_ = true;
     say("Looking at record " + std::to_string(reached) + "... (Esc stops)");
     display_.show([this](Canvas& canvas) { draw(canvas); });
   }

@@ -40,13 +40,15 @@ private:
   KeyValue nextKey();
   // Acts on a key; false for the quit.
   bool act(const KeyValue& key);
-  bool actOnExtended(unsigned char scanCode);
-  bool actOnByte(unsigned char byte);
+  void actOnExtended(unsigned char scanCode);
+  void actOnByte(unsigned char byte);
 
   // The log's length taken again and the view kept inside the log and the screen.
   void refresh();
   void keepInView();
-  void move(RecordNumber topBy, RecordNumber currentBy);
+  void moveCurrent(RecordNumber by);
+  void showNewest();
+  void showOldest();
   void pageNewer();
   void pageOlder();
   // Makes `number` the current record, the view moved to have it in the middle when it is off
@@ -93,8 +95,9 @@ private:
   std::optional<PromptLine> prompt_;  // the prompt on the status row
   std::string message_;               // on the status row until the next key
   bool helpShown_ = false;
-  std::string following_;  // while following: what the status row says of it
-  Terminal::Clock::time_point scanShown_{};
+  std::string following_;                    // while following: what the status row says of it
+  Terminal::Clock::time_point scanShown_{};  // when the status row last said how far a scan is
+  bool scanProgress_ = false;                // it said so during the scan now running
 };
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -78,6 +80,11 @@ std::vector<KeyValue> keys(std::initializer_list<KeyValue> each, int times = 1) 
   for (int n = 0; n < times; ++n)
     all.insert(all.end(), each);
   return all;
+}
+
+void typeAll(ScriptedTerminal& terminal, const std::vector<KeyValue>& keys) {
+  for (const KeyValue& key : keys)
+    terminal.type(key);
 }
 
 // The keys of a prompt's answer: the key that opens it, the text, Enter.
@@ -372,6 +379,48 @@ TEST(ViewMode, KeysDuringALongSearchStopItOrWaitForIt) {
   view->run();
   EXPECT_EQ(currentRecords(view->last()), std::vector<long long>{20'008});
   EXPECT_EQ(view->terminal.canvasWaits().size(), 1u);
+}
+
+// A terminal whose clock moves on 50 ms each time it is read, and which keeps the status row of
+// every canvas presented.
+class TickingTerminal : public ScriptedTerminal {
+public:
+  Clock::time_point now() override {
+    advance(std::chrono::milliseconds(50));
+    return ScriptedTerminal::now();
+  }
+  void presentCanvas(const Canvas& canvas) override {
+    statuses.push_back(statusRow(canvas));
+    ScriptedTerminal::presentCanvas(canvas);
+  }
+  std::vector<std::string> statuses;
+};
+
+// A search that takes long says on the status row how far it has come, and no more once it
+// has found the record.
+TEST(ViewMode, ALongSearchSaysHowFarItHasCome) {
+  FakeFileSystem files;
+  files.callers().hole = 50'000ULL * kRecordLength;
+  files.callers().bytes = callerLog(10, {{5, "HIT"}}) + callerLog(10);
+  TickingTerminal terminal;
+  terminal.type(kEnd);
+  typeAll(terminal, typed("?HIT"));
+  terminal.look();
+  terminal.type("q");
+  Display display(terminal);
+  ViewMode mode(display, files, NamedLog::open(files, FakeFileSystem::callersPath()),
+                RecordMatcher::Case::exact);
+  mode.run();
+  EXPECT_EQ(mode.current(), 50'005);
+  EXPECT_NE(std::find_if(terminal.statuses.begin(), terminal.statuses.end(),
+                         [](const std::string& status) {
+                           return status.starts_with(" Looking at record ") &&
+                                  status.ends_with("... (Esc stops)");
+                         }),
+            terminal.statuses.end());
+  EXPECT_NE(statusRow(terminal.lastCanvasWait()).find("logon 50005 CALLER 00005"),
+            std::string::npos)
+      << statusRow(terminal.lastCanvasWait());
 }
 
 struct DateCase {

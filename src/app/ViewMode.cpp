@@ -19,8 +19,14 @@ namespace {
 // While a scan runs this long and longer, the status row says how far it has come.
 constexpr auto kScanProgressInterval = std::chrono::milliseconds(100);
 
-bool isStopKey(const KeyValue& key) {
+// The keys that quit the viewer: Esc, q, Q and Ctrl-C.
+bool isQuitKey(const KeyValue& key) {
   return isLeaveKey(key) || key == KeyValue(1, key::kCtrlC);
+}
+
+// The keys that only stop a scan: Esc and Ctrl-C.
+bool isScanStopKey(const KeyValue& key) {
+  return key == KeyValue(1, key::kEscape) || key == KeyValue(1, key::kCtrlC);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -89,7 +95,7 @@ KeyValue ViewMode::nextKey() {
 
 bool ViewMode::act(const KeyValue& key) {
   message_.clear();
-  if (isStopKey(key)) return false;
+  if (isQuitKey(key)) return false;
   if (isExtended(key)) {
     actOnExtended(scanCodeOf(key));
   } else if (key.size() == 1) {
@@ -436,11 +442,15 @@ ScanOutcome ViewMode::scan(RecordNumber from, RecordNumber limit, Toward toward,
 
 bool ViewMode::stopScanning(RecordNumber reached) {
   for (KeyValue key = display_.pollKey(); !key.empty(); key = display_.pollKey()) {
-    if (isStopKey(key)) {
+    if (isScanStopKey(key)) {
       typedDuringScan_.clear();
       return true;
     }
+    // A quit typed meanwhile stops the scan and then quits.
+    const bool quits = isQuitKey(key);
+    if (quits) typedDuringScan_.clear();
     typedDuringScan_.push_back(std::move(key));
+    if (quits) return true;
   }
   const Terminal::Clock::time_point now = display_.now();
   if (now - scanShown_ >= kScanProgressInterval) {

@@ -67,8 +67,8 @@ private:
   void follow();
   void followChange();
 
-  // Scans the log from `from` to `limit`; keys typed meanwhile are kept for later, but Esc, q
-  // or Ctrl-C stop it.
+  // Scans the log from `from` to `limit`; keys typed meanwhile are kept for later, but Esc or
+  // Ctrl-C stop it, and a q or Q stops it and then quits.
   ScanOutcome scan(RecordNumber from, RecordNumber limit, Toward toward, const BlockTest& test);
   bool stopScanning(RecordNumber reached);
   void say(std::string message) { message_ = std::move(message); }

@@ -353,8 +353,9 @@ TEST(ViewMode, MatchesOnTheScreenInYellow) {
   }
 }
 
-// A search through more than a block of records looks at the keys between blocks: Esc, q or
-// Ctrl-C stop it where it is and the view stays, any other key is kept and acted on after it.
+// A search through more than a block of records looks at the keys between blocks: Esc or
+// Ctrl-C stop it where it is and the view stays, q stops it and quits, any other key is kept
+// and acted on after it.
 TEST(ViewMode, KeysDuringALongSearchStopItOrWaitForIt) {
   const auto viewOfAHole = [] {
     auto view = std::make_unique<ViewHarness>();
@@ -362,15 +363,24 @@ TEST(ViewMode, KeysDuringALongSearchStopItOrWaitForIt) {
     view->files.callers().bytes = callerLog(10);
     return view;
   };
-  for (const KeyValue& stop : {kEsc, KeyValue("q"), KeyValue(1, key::kCtrlC)}) {
+  for (const KeyValue& stop : {kEsc, KeyValue(1, key::kCtrlC)}) {
     auto view = viewOfAHole();
     view->terminal.typeText("/NOSUCH");
     view->terminal.type(kEnter);
-    view->keysThenLook({stop});
+    view->keysThenLook({kDown, stop});
     view->run();
     const Canvas& screen = view->last();
     EXPECT_EQ(statusRow(screen), " Stopped at record 19946");
     EXPECT_EQ(currentRecords(screen), std::vector<long long>{20'010});
+  }
+  {
+    auto view = viewOfAHole();
+    view->terminal.typeText("/NOSUCH");
+    view->terminal.type(kEnter);
+    view->terminal.type({kDown, "q", "x"});
+    view->run();
+    EXPECT_TRUE(view->terminal.canvasWaits().empty());
+    EXPECT_EQ(view->terminal.keysLeft(), 2u) << "x and the harness's q are never read";
   }
   auto view = viewOfAHole();
   view->terminal.typeText("/NOSUCH");

@@ -258,7 +258,11 @@ done
 # ---- the viewer -------------------------------------------------------------------------------
 # Keys typed ahead, as for the browser; the moves alone (End, Home, PgUp, PgDn, up and down in
 # the browser's mix), then g jumps to records spread over the log, then d jumps to dates spread
-# over it, each against the viewer's start and quit with q typed ahead.
+# over it, each against the viewer's start and quit with q typed ahead. The d jumps go to a log
+# whose dates grow with the record number all the way (make_callers --pace): on the others,
+# with more than a hundred years of calls, the two-digit years come round again, and the viewer
+# rightly scans instead of searching.
+view_pace=32
 view_keys_script=$work/view.keys
 awk -v n="$browse_keys" 'BEGIN {
   split("\033[F \033[H \033[5~ \033[6~ \033[A \033[B", keys, " ")
@@ -270,7 +274,8 @@ awk -v n="$browse_keys" 'BEGIN {
   printf "q"
 }' >"$view_keys_script"
 view_jumps=100
-# view_jump_scripts SIZE DIR: DIR/jumps.g and DIR/jumps.d for the log of SIZE in DIR.
+# view_jump_scripts SIZE DIR: DIR/jumps.g for the log of SIZE in DIR, DIR/dated/jumps.d for the
+# dated log of DIR/dated (generated when missing).
 view_jump_scripts() {
   local count=${records[$1]} dir=$2 first last span
   awk -v n="$view_jumps" -v count="$count" 'BEGIN {
@@ -278,6 +283,11 @@ view_jump_scripts() {
     for (i = 0; i < n; ++i) { state = (state * 1103515245 + 12345) % 2147483648; printf "g%d\r", state % count + 1 }
     printf "q"
   }' >"$dir/jumps.g"
+  mkdir -p "$dir/dated"
+  if [[ ! -f $dir/dated/CALLERS || $(stat -c %s "$dir/dated/CALLERS") != $((count * 64)) ]]; then
+    "$make_callers" --records "$count" --seed "$seed" --pace "$view_pace" --out "$dir/dated/CALLERS"
+  fi
+  dir=$dir/dated
   # The dates of the first and the last logon record, MM-DD-YY, as ISO dates.
   first=$(head -c 64000 "$dir/CALLERS" | fold -w 64 | grep -m1 -oE '[0-9]{2}-[0-9]{2}-[0-9]{2}')
   last=$(tail -c 64000 "$dir/CALLERS" | fold -w 64 | grep -oE '[0-9]{2}-[0-9]{2}-[0-9]{2}' | tail -1)
@@ -306,8 +316,8 @@ for size in "${view_sizes[@]}"; do
     "$quarrymark" --view CALLERS
   drive "view_g.$size" --runs "$runs" --warmup 1 --cwd "$dir" --send-file "$dir/jumps.g" -- \
     "$quarrymark" --view CALLERS
-  drive "view_d.$size" --runs "$runs" --warmup 1 --cwd "$dir" --send-file "$dir/jumps.d" -- \
-    "$quarrymark" --view CALLERS
+  drive "view_d.$size" --runs "$runs" --warmup 1 --cwd "$dir/dated" \
+    --send-file "$dir/dated/jumps.d" -- "$quarrymark" --view CALLERS
   # A search to the end: it ends when the status row says nothing older holds the text; a key
   # typed before that would stop it.
   drive "view_search.$size" --runs "$runs" --warmup 1 --cwd "$dir" --send "/$needle\\r" \

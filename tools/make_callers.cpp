@@ -3,14 +3,16 @@
 // speed), the caller's activity (downloads, uploads, messages, bulletins, doors) and a logoff line.
 //
 //   make_callers [--records N] [--out FILE] [--seed S] [--tail BYTES] [--shape SHAPE]
-//                [--needle TEXT (--needle-at K [--needle-at K ...] | --needle-every K)]
+//                [--pace K] [--needle TEXT (--needle-at K [--needle-at K ...] | --needle-every K)]
 //
 // The same options always give the same bytes. A needle is written into each record K named
 // (counted from 1), or into every K-th record, and nowhere else. --tail adds a partial last record
 // of BYTES bytes (1 to 63). --shape makes the generated records (not the needle's) into another
 // kind of log a host or a disk may leave: `crlf`, the text ending in CR LF; `nul`, NUL bytes only
 // (a zero-filled file); `formfeed`, the text with a form feed and a bell at bytes 62 and 63;
-// `random`, bytes of every value.
+// `random`, bytes of every value. --pace K makes the board K times as busy: its clock moves K
+// times slower, so that the dates of a log of 100 million records stay within the hundred years
+// that a two-digit year tells and grow with the record number.
 
 #include <algorithm>
 #include <array>
@@ -42,6 +44,7 @@ struct Options {
   std::string needle;
   std::vector<std::uint64_t> needleAt;
   std::uint64_t needleEvery = 0;  // 0: none
+  std::uint64_t pace = 1;         // the clock moves this many times slower
 };
 
 // splitmix64: small, fast and the same on every platform.
@@ -182,11 +185,16 @@ private:
   std::size_t at_ = 0;
 };
 
-// Date and time of the log, moving forward only; the two-digit year wraps after 99.
+// Date and time of the log, moving forward only; the two-digit year wraps after 99. At a pace of
+// K the clock moves K times slower than the minutes it is told, whole minutes at a time.
 class Clock {
 public:
+  explicit Clock(std::uint64_t pace) : pace_(pace) {}
+
   void advance(int minutes) {
-    minute_ += minutes;
+    told_ += static_cast<std::uint64_t>(minutes);
+    minute_ += static_cast<int>(told_ / pace_);
+    told_ %= pace_;
     while (minute_ >= 24 * 60) {
       minute_ -= 24 * 60;
       nextDay();
@@ -212,6 +220,8 @@ private:
     ++year_;
   }
 
+  std::uint64_t pace_;
+  std::uint64_t told_ = 0;  // minutes told and not yet moved
   int year_ = 1987;
   int month_ = 3;
   int day_ = 2;
@@ -271,8 +281,8 @@ private:
 // Produces the log one record at a time, call after call.
 class LogGenerator {
 public:
-  explicit LogGenerator(std::uint64_t seed)
-      : random_(seed), library_(seed * 0x2545F4914F6CDD1Dull + 7) {
+  LogGenerator(std::uint64_t seed, std::uint64_t pace)
+      : random_(seed), library_(seed * 0x2545F4914F6CDD1Dull + 7), clock_(pace) {
     for (int i = 0; i < 600; ++i)
       callers_.push_back(makeCaller());
   }
@@ -474,7 +484,7 @@ void reshape(Shape shape, Random& random, char* record) {
 
 // Writes the log; false when the needle keeps turning up in generated records.
 bool writeLog(const Options& options, Output& output) {
-  LogGenerator generator(options.seed);
+  LogGenerator generator(options.seed, options.pace);
   Random shapeRandom(options.seed ^ 0x5DEECE66Dull);
   std::vector<std::uint64_t> needleAt = options.needleAt;
   std::sort(needleAt.begin(), needleAt.end());
@@ -516,6 +526,7 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
 void printUsage(std::FILE* to) {
   std::fputs(
       "usage: make_callers [--records N] [--out FILE] [--seed S] [--tail BYTES] [--shape SHAPE]\n"
+      "                    [--pace K]\n"
       "                    [--needle TEXT (--needle-at K [--needle-at K ...] | --needle-every K)]\n"
       "Writes a synthetic CALLERS log of N 64-byte records (default 1000) to FILE\n"
       "(default: standard output). The same options always give the same bytes.\n"
@@ -525,7 +536,9 @@ void printUsage(std::FILE* to) {
       "  --tail BYTES    a partial last record of 1 to 63 bytes after the N records\n"
       "  --shape SHAPE   text (the default); crlf: each record ends in CR LF; nul: NUL bytes\n"
       "                  only; formfeed: a form feed and a bell at bytes 62 and 63; random:\n"
-      "                  bytes of every value\n",
+      "                  bytes of every value\n"
+      "  --pace K        K times as many calls a day (the clock K times slower), so that\n"
+      "                  the dates of 100 million records stay within 100 years\n",
       to);
 }
 
@@ -566,7 +579,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       }
       options.shape = found->second;
     } else if (name != "--records" && name != "--seed" && name != "--tail" &&
-               name != "--needle-at" && name != "--needle-every") {
+               name != "--needle-at" && name != "--needle-every" && name != "--pace") {
       error = "unknown option " + std::string(name);
       return std::nullopt;
     } else if (!numeric) {
@@ -581,6 +594,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       options.tail = number;
     } else if (name == "--needle-every") {
       options.needleEvery = number;
+    } else if (name == "--pace") {
+      options.pace = number;
     } else {
       options.needleAt.push_back(number);
     }
@@ -588,6 +603,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
 
   if (options.tail >= kRecordSize) {
     error = "--tail must be 0 to 63 bytes";
+  } else if (options.pace < 1) {
+    error = "--pace must be 1 or more";
   } else if (options.needle.size() > kRecordSize) {
     error = "--needle is longer than a record (64 bytes)";
   } else if (options.needle.empty() != (options.needleAt.empty() && options.needleEvery == 0)) {

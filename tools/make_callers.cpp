@@ -542,6 +542,21 @@ void printUsage(std::FILE* to) {
       to);
 }
 
+// What is wrong with options read from the command line; empty when nothing is.
+std::string faultOf(const Options& options) {
+  if (options.tail >= kRecordSize) return "--tail must be 0 to 63 bytes";
+  if (options.pace < 1) return "--pace must be 1 or more";
+  if (options.needle.size() > kRecordSize) return "--needle is longer than a record (64 bytes)";
+  if (options.needle.empty() != (options.needleAt.empty() && options.needleEvery == 0)) {
+    return "--needle goes with --needle-at or --needle-every";
+  }
+  if (std::any_of(options.needleAt.begin(), options.needleAt.end(),
+                  [&](std::uint64_t k) { return k < 1 || k > options.records; })) {
+    return "--needle-at must be a record from 1 to the record count";
+  }
+  return {};
+}
+
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -601,20 +616,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     }
   }
 
-  if (options.tail >= kRecordSize) {
-    error = "--tail must be 0 to 63 bytes";
-  } else if (options.pace < 1) {
-    error = "--pace must be 1 or more";
-  } else if (options.needle.size() > kRecordSize) {
-    error = "--needle is longer than a record (64 bytes)";
-  } else if (options.needle.empty() != (options.needleAt.empty() && options.needleEvery == 0)) {
-    error = "--needle goes with --needle-at or --needle-every";
-  } else if (std::any_of(options.needleAt.begin(), options.needleAt.end(),
-                         [&](std::uint64_t k) { return k < 1 || k > options.records; })) {
-    error = "--needle-at must be a record from 1 to the record count";
-  } else {
-    return options;
-  }
+  error = faultOf(options);
+  if (error.empty()) return options;
   return std::nullopt;
 }
 

@@ -77,6 +77,11 @@ public:
     }
     return static_cast<std::int64_t>(end > offset ? end - offset : 0);
   }
+  std::int64_t readNext(int, std::byte*, std::size_t, int& error) override {
+    error = ESPIPE;  // the viewer reads by offset only
+    return -1;
+  }
+  int standardInput() override { return 0; }
   void close(int) override {}
   std::unique_ptr<std::byte[]> allocate(std::size_t size) override {
     return std::make_unique<std::byte[]>(size);

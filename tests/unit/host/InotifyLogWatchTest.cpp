@@ -21,6 +21,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Built with the sanitizers, whose runtime needs descriptors of its own: with none to spare,
+// UndefinedBehaviorSanitizer's check of an object's type fails and reports every object as of
+// no type.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A directory of its own for each test, holding the log `CALLERS` and the watch on it.
 class InotifyLogWatch : public ::testing::Test {
 protected:
@@ -125,6 +140,7 @@ TEST_F(InotifyLogWatch, WaitsUntilTheLogChanges) {
 // Without a descriptor to spare for inotify the watch looks at the log now and then, and says
 // why.
 TEST_F(InotifyLogWatch, LooksNowAndThenWhereItCannotBeTold) {
+  if (kSanitized) GTEST_SKIP() << "no descriptor to spare for the sanitizers' runtime";
   rlimit limits{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
   const int lowestFree = ::fcntl(0, F_DUPFD_CLOEXEC, 0);

@@ -1,6 +1,8 @@
 #include "app/AnswerReport.h"
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "app/Logon.h"
 #include "app/RecordText.h"
@@ -32,36 +34,65 @@ std::string jsonForm(std::uint8_t byte) {
   return utf8Of(cp437::toUnicode(byte));
 }
 
+// How far from `at` the bytes are printable ASCII (32-126), looked at 8 at a time: such bytes are
+// their own form for people, and in JSON but for the quote and the backslash (`json`).
+std::size_t printableFrom(std::string_view bytes, std::size_t at, bool json) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const auto hasZeroByte = [](std::uint64_t word) {
+    return ((word - kOnes) & ~word & kHighs) != 0;
+  };
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    const bool belowBlank = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+    const bool aboveTilde = (((word + kOnes * 1) | word) & kHighs) != 0;
+    if (belowBlank || aboveTilde) break;
+    if (json && (hasZeroByte(word ^ (kOnes * '"')) || hasZeroByte(word ^ (kOnes * '\\')))) break;
+  }
+  return at;
+}
+
 // `bytes` in the forms given, each byte written as its form, runs of bytes that are their own
 // form copied at once.
 void appendBytes(std::string& out, std::string_view bytes, const std::array<std::string, 256>& form,
-                 const std::array<bool, 256>& asItself) {
+                 const std::array<bool, 256>& asItself, bool json) {
   std::size_t copied = 0;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    const auto byte = static_cast<std::uint8_t>(bytes[at]);
-    if (asItself[byte]) continue;
+  for (std::size_t at = 0;;) {
+    at = printableFrom(bytes, at, json);
+    while (at < bytes.size() && asItself[static_cast<std::uint8_t>(bytes[at])])
+      ++at;
+    if (at == bytes.size()) break;
     out.append(bytes.substr(copied, at - copied));
-    out += form[byte];
-    copied = at + 1;
+    out += form[static_cast<std::uint8_t>(bytes[at])];
+    copied = ++at;
   }
   out.append(bytes.substr(copied));
 }
 
 void appendPeopleText(std::string& out, const ReportForm& form, std::string_view record) {
-  appendBytes(out, trimmedRecordText(record), form.forms->people, form.forms->peopleAsItself);
+  appendBytes(out, trimmedRecordText(record), form.forms->people, form.forms->peopleAsItself,
+              false);
 }
 
 void appendJsonString(std::string& out, const ReportForm& form, std::string_view bytes) {
   out += '"';
-  appendBytes(out, bytes, form.forms->json, form.forms->jsonAsItself);
+  appendBytes(out, bytes, form.forms->json, form.forms->jsonAsItself, true);
   out += '"';
 }
 
 void appendNumber(std::string& out, RecordNumber number, int width) {
-  const std::string digits = std::to_string(number);
+  char digits[24];
+  char* start = std::end(digits);
+  auto value = static_cast<std::uint64_t>(number);
+  do {
+    *--start = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  const auto length = static_cast<std::size_t>(std::end(digits) - start);
   const auto columns = static_cast<std::size_t>(width);
-  if (digits.size() < columns) out.append(columns - digits.size(), ' ');
-  out += digits;
+  if (length < columns) out.append(columns - length, ' ');
+  out.append(start, length);
 }
 
 // One line for people: the prefix, the label, the record's number and its text.

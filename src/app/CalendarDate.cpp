@@ -7,15 +7,6 @@
 namespace qm {
 namespace {
 
-bool isLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 std::optional<CalendarDate> dateIfItExists(int year, int month, int day) {
   if (!isCalendarDate(year, month, day)) return std::nullopt;
   return CalendarDate{year, month, day};
@@ -49,11 +40,6 @@ std::string CalendarDate::iso() const {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return text;
-}
-
-bool isCalendarDate(int year, int month, int day) {
-  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-         day <= daysInMonth(year, month);
 }
 
 int yearOfTwoDigits(int twoDigits) {

@@ -23,8 +23,15 @@ struct CalendarDate {
   std::string iso() const;
 };
 
-// Whether the year, month and day name a day that exists (the Gregorian calendar).
-bool isCalendarDate(int year, int month, int day);
+// Whether the year, month and day name a day that exists (the Gregorian calendar). Inline: the
+// date filters ask it of every logon record.
+inline bool isCalendarDate(int year, int month, int day) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  if (day <= 28) return true;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
+}
 
 // The year of a two-digit year as the host writes it: 80-99 are 1980-1999, 00-79 2000-2079.
 int yearOfTwoDigits(int twoDigits);

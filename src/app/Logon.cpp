@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/DigitText.h"
 #include "app/RecordText.h"
 #include "console/Simd.h"
 
@@ -106,9 +107,10 @@ std::uint64_t times(const ByteMasks& m) {
   return d & d >> 1 & m.colon >> 2 & d >> 3 & d >> 4 & standingAlone(m, 5);
 }
 
-// A date and where it ends.
+// A date and where it begins and ends.
 struct FoundDate {
   CalendarDate date;
+  std::size_t start = 0;
   std::size_t end = 0;
 };
 
@@ -123,7 +125,7 @@ std::optional<FoundDate> firstDate(std::string_view text, const ByteMasks& masks
     const int year = isShort ? yearOfTwoDigits(twoDigits(text, at + 6))
                              : twoDigits(text, at + 6) * 100 + twoDigits(text, at + 8);
     if (isCalendarDate(year, month, day)) {
-      return FoundDate{{year, month, day}, at + (isShort ? 8 : 10)};
+      return FoundDate{{year, month, day}, at, at + (isShort ? 8 : 10)};
     }
   }
   return std::nullopt;
@@ -160,6 +162,32 @@ std::optional<CalendarDate> logonDate(std::string_view record) {
   const std::string_view text = record.substr(0, 64);
   const auto found = firstDate(text, masksOf(text));
   return found ? std::optional(found->date) : std::nullopt;
+}
+
+std::optional<CalendarDate> LogonDates::dateOf(std::string_view record) {
+  const std::string_view text = record.substr(0, 64);
+  const std::size_t at = column_;
+  // A short date at the column is the first date when its first dash is the text's first: every
+  // date has a dash two bytes on from its start.
+  const auto digit = [&](std::size_t i) { return i < text.size() && isDigit(text[i]); };
+  if (at + 8 <= text.size() && text[at + 2] == '-' &&
+      std::memchr(text.data(), '-', at + 2) == nullptr && text[at + 5] == '-' && digit(at) &&
+      digit(at + 1) && digit(at + 3) && digit(at + 4) && digit(at + 6) && digit(at + 7) &&
+      !(at > 0 && digit(at - 1))) {
+    const bool isShort = !digit(at + 8);
+    const bool isLong = !isShort && digit(at + 9) && !digit(at + 10);
+    const int month = twoDigits(text, at);
+    const int day = twoDigits(text, at + 3);
+    const int year = isShort ? yearOfTwoDigits(twoDigits(text, at + 6))
+                             : twoDigits(text, at + 6) * 100 + twoDigits(text, at + 8);
+    if ((isShort || isLong) && isCalendarDate(year, month, day)) {
+      return CalendarDate{year, month, day};
+    }
+  }
+  const auto found = firstDate(text, masksOf(text));
+  if (!found) return std::nullopt;
+  column_ = found->start;
+  return found->date;
 }
 
 LogonFacts readLogon(std::string_view record) {

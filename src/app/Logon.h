@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/CalendarDate.h"
+#include "app/LogRecord.h"
 
 namespace qm {
 
@@ -12,8 +15,20 @@ namespace qm {
 // what the caller then does: a record whose first byte is neither a blank nor NUL begins a
 // caller's session. The session is that record and the records after it, up to the next logon
 // record; records before a log's first logon record form a session without one.
+inline bool beginsALogonRecord(char firstByte) {
+  return firstByte != ' ' && firstByte != '\0';
+}
 inline bool isLogonRecord(std::string_view record) {
-  return !record.empty() && record.front() != ' ' && record.front() != '\0';
+  return !record.empty() && beginsALogonRecord(record.front());
+}
+
+// Which of `count` (at most 64) records of kRecordLength bytes from `records` are logon records:
+// bit i for record i. Branch-free, for the walks that look at every record.
+inline std::uint64_t logonRecordsAmong(const char* records, std::size_t count) {
+  std::uint64_t logons = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    logons |= std::uint64_t{beginsALogonRecord(records[i * kRecordLength])} << i;
+  return logons;
 }
 
 struct ClockTime {
@@ -45,5 +60,17 @@ struct LogonFacts {
 LogonFacts readLogon(std::string_view record);
 // The date alone, as readLogon reads it, for filters that look at nothing else.
 std::optional<CalendarDate> logonDate(std::string_view record);
+
+// The dates of many logon records of one log, as logonDate reads them, read faster where the log
+// writes its dates in one column: where the last date stood is looked at first, and the record
+// read whole only when no date stands there or an earlier one might.
+class LogonDates {
+public:
+  std::optional<CalendarDate> dateOf(std::string_view record);
+
+private:
+  static constexpr std::size_t kNone = 64;
+  std::size_t column_ = kNone;
+};
 
 }  // namespace qm

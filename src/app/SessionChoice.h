@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/CalendarDate.h"
+#include "app/Logon.h"
 #include "app/RecordMatcher.h"
 
 namespace qm {
@@ -31,10 +32,18 @@ public:
   Verdict judge(std::optional<std::string_view> logon) const;
   bool takesEvery() const { return !caller_ && !since_ && !until_; }
 
+  // The caller's text, for a walk that finds the records holding it many at a time (none when it
+  // is not asked), and judge() for a logon record known to hold it.
+  const RecordMatcher* callerText() const { return caller_ ? &*caller_ : nullptr; }
+  Verdict judgeHoldingTheCaller(std::optional<std::string_view> logon) const;
+
 private:
   std::optional<RecordMatcher> caller_;
   std::optional<CalendarDate> since_;
   std::optional<CalendarDate> until_;
+  // Where the log writes its dates, remembered from one logon record to the next: it changes how
+  // fast a date is read, never what is read.
+  mutable LogonDates dates_;
 };
 
 }  // namespace qm

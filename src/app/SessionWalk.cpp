@@ -1,6 +1,7 @@
 #include "app/SessionWalk.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -15,10 +16,6 @@ constexpr RecordNumber kBlockRecords = RecordReader::kBlockRecords;
 // The matches that wait in memory for their session's logon record, at most: past them, the
 // logon record is looked for ahead, so that memory stays the same whatever the log.
 constexpr std::size_t kWaitingMatches = 1024;
-
-bool startsALogon(const char* record) {
-  return *record != ' ' && *record != '\0';
-}
 
 // A session's records read again from the log, forwards, each block checked as LogBlocks checks
 // it; its first record must still be the logon record the walk met.
@@ -51,6 +48,25 @@ private:
   std::optional<ReportedRecord> expected_;
 };
 
+// A session's records from the block the walk holds, where all of them are in it.
+class BlockSessionRecords : public SessionRecords {
+public:
+  explicit BlockSessionRecords(const RecordBlock& block) : block_(block) {}
+
+  void forEach(RecordNumber first, RecordNumber last,
+               const std::function<void(const ReportedRecord&)>& each) override {
+    for (RecordNumber number = first; number <= last; ++number)
+      each({number, block_.record(number)});
+  }
+  std::string_view together(RecordNumber first, RecordNumber last) override {
+    return block_.wholeRecords().substr(static_cast<std::size_t>(first - block_.first) * 64,
+                                        static_cast<std::size_t>(last - first + 1) * 64);
+  }
+
+private:
+  const RecordBlock& block_;
+};
+
 class BackwardWalk {
 public:
   BackwardWalk(LogReaders& readers, const NamedLog& log, std::uint64_t length, const WalkPlan& plan,
@@ -76,11 +92,13 @@ public:
       }
       reachTheStart();
     } catch (const AnswerFailure&) {
+      block_ = nullptr;
       // The matches found whose logon record could not be read: told without one, where the
       // session needs none to be chosen.
       if (plan_.choice->takesEvery()) tellWaiting(SessionChoice::Verdict::chosen, std::nullopt);
       throw;
     }
+    block_ = nullptr;  // it lies in `blocks`
     return summary_;
   }
 
@@ -182,38 +200,70 @@ private:
 
   // ---- the sessions: every logon record, and the matches between them -----------------------
 
+  // Goes down the block from record `last` (the block's last), from one logon record to the
+  // next, found 64 records at a time; the matches between them are counted.
   void examineSessions(const RecordBlock& block, RecordNumber last) {
-    const std::string_view records = block.bytes;
-    const auto indexOf = [&](RecordNumber number) {
-      return static_cast<std::size_t>(number - block.first);
-    };
+    block_ = &block;
+    const std::string_view records = block.wholeRecords();
     const RecordMatcher* matcher = plan_.matcher;
-    std::size_t nextMatch = matcher ? matcher->lastMatchingRecord(records, indexOf(last) + 1)
+    std::size_t nextMatch = matcher ? matcher->lastMatchingRecord(records, records.size() / 64)
                                     : RecordMatcher::kNoRecord;
-    for (RecordNumber number = last; number >= block.first; --number) {
-      const std::size_t index = indexOf(number);
+    const auto countMatchesFrom = [&](std::size_t index) {
       while (nextMatch != RecordMatcher::kNoRecord && nextMatch >= index) {
         ++sessionMatches_;
         nextMatch = matcher->lastMatchingRecord(records, nextMatch);
       }
-      if (startsALogon(records.data() + index * kRecordLength)) {
-        sessionEnds(number, block.record(number));
+    };
+    // With a caller's text, the records that hold it are found by scans of the block too, and
+    // a logon record is among them or its session is left out.
+    const RecordMatcher* caller = plan_.choice->callerText();
+    std::size_t nextCaller = caller ? caller->lastMatchingRecord(records, records.size() / 64)
+                                    : RecordMatcher::kNoRecord;
+    const auto holdsTheCaller = [&](std::size_t index) {
+      while (nextCaller != RecordMatcher::kNoRecord && nextCaller > index)
+        nextCaller = caller->lastMatchingRecord(records, nextCaller);
+      return nextCaller == index;
+    };
+    const auto count = static_cast<std::size_t>(last - block.first + 1);
+    for (std::size_t end = count; end > 0;) {
+      const std::size_t start = end > 64 ? end - 64 : 0;
+      for (std::uint64_t logons =
+               logonRecordsAmong(records.data() + start * kRecordLength, end - start);
+           logons != 0;) {
+        const std::size_t highest = 63 - static_cast<std::size_t>(std::countl_zero(logons));
+        logons &= ~(std::uint64_t{1} << highest);
+        const std::size_t index = start + highest;
+        countMatchesFrom(index);
+        const RecordNumber number = block.first + static_cast<RecordNumber>(index);
+        sessionEnds(number, block.record(number), caller == nullptr || holdsTheCaller(index));
       }
+      end = start;
     }
+    // The matches below the block's lowest logon record are the next block's session's.
+    countMatchesFrom(0);
   }
 
   // The session from record `first` to top_, its logon record `logon` (none at the start),
-  // walked whole.
-  void sessionEnds(RecordNumber first, std::optional<std::string_view> logon) {
+  // walked whole; whether the logon record holds the caller's text, where one is asked.
+  void sessionEnds(RecordNumber first, std::optional<std::string_view> logon, bool holdsTheCaller) {
     const RecordNumber last = top_;
     const std::int64_t matches = sessionMatches_;
     top_ = first - 1;
     sessionMatches_ = 0;
-    if (plan_.matcher != nullptr && matches == 0) return;
-    if (judged(logon) != SessionChoice::Verdict::chosen) return;
-    if (!sessionRecords_) sessionRecords_.emplace(readers_.session(), log_, length_);
+    if ((plan_.matcher != nullptr && matches == 0) || !holdsTheCaller) return;
+    const SessionChoice::Verdict verdict = plan_.choice->judgeHoldingTheCaller(logon);
+    if (verdict == SessionChoice::Verdict::undated) ++summary_.undated;
+    if (verdict != SessionChoice::Verdict::chosen) return;
     std::optional<ReportedRecord> logonRecord;
     if (logon) logonRecord = ReportedRecord{first, *logon};
+    // Most sessions lie in the block being walked; one that goes on into the block above is
+    // read again.
+    if (block_ != nullptr && first >= block_->first && last < block_->first + block_->count()) {
+      BlockSessionRecords records(*block_);
+      visitor_.session(first, last, logonRecord, records);
+      return;
+    }
+    if (!sessionRecords_) sessionRecords_.emplace(readers_.session(), log_, length_);
     sessionRecords_->expectFirst(logonRecord);
     visitor_.session(first, last, logonRecord, *sessionRecords_);
   }
@@ -226,7 +276,8 @@ private:
       }
       if (!waiting_.empty()) tellWaiting(judged(std::nullopt), std::nullopt);
     } else if (top_ >= 1) {
-      sessionEnds(1, std::nullopt);
+      // The records before the first logon record hold no caller's text that counts.
+      sessionEnds(1, std::nullopt, plan_.choice->callerText() == nullptr);
     }
   }
 
@@ -246,6 +297,7 @@ private:
   // The last record of the session being walked, and the matches in it so far.
   RecordNumber top_;
   std::int64_t sessionMatches_ = 0;
+  const RecordBlock* block_ = nullptr;  // the block being walked
   std::optional<FileSessionRecords> sessionRecords_;
 };
 
@@ -314,36 +366,70 @@ WalkSummary StreamWalk::read(LogReaders& readers, const NamedLog& log) {
     if (block.failed()) throw AnswerFailure{log.failureOf(block.error)};
     summary_.bytes += block.bytes.size();
     next = block.first + block.count();
-    for (RecordNumber number = block.first; number < next; ++number) {
-      take(number, block.record(number));
-      summary_.records = number;
-    }
+    takeBlock(block);
+    summary_.records = next - 1;
     if (block.bytes.size() < RecordReader::kBlockBytes) break;
   }
   endSession(summary_.records);
   return summary_;
 }
 
-void StreamWalk::take(RecordNumber number, std::string_view record) {
-  if (isLogonRecord(record)) {
-    endSession(number - 1);
-    startSession(number, record);
-  }
-  const bool isMatch = plan_.matcher != nullptr && plan_.matcher->matches(record);
-  if (plan_.answer == WalkPlan::Answer::matches) {
-    if (!isMatch || verdict() != SessionChoice::Verdict::chosen) return;
-    if (!plan_.inOrder) {
-      return visitor_.match({number, record},
-                            logon_ ? std::optional(logon_->reported()) : std::nullopt);
+// The block in the order of the log: its logon records found 64 at a time, its matches by scans
+// of the block, the records between two logon records taken as a part of one session.
+void StreamWalk::takeBlock(const RecordBlock& block) {
+  const std::string_view records = block.wholeRecords();
+  const auto count = static_cast<std::size_t>(block.count());
+  nextMatch_ = plan_.matcher != nullptr ? plan_.matcher->firstMatchingRecord(records, 0)
+                                        : RecordMatcher::kNoRecord;
+  std::size_t from = 0;
+  for (std::size_t start = 0; start < count; start += 64) {
+    for (std::uint64_t logons = logonRecordsAmong(records.data() + start * kRecordLength,
+                                                  std::min<std::size_t>(64, count - start));
+         logons != 0; logons &= logons - 1) {
+      const std::size_t index = start + static_cast<std::size_t>(std::countr_zero(logons));
+      takePart(block, from, index);
+      const RecordNumber number = block.first + static_cast<RecordNumber>(index);
+      endSession(number - 1);
+      startSession(number, block.record(number));
+      from = index;
     }
-    matches_.push_back({KeptRecord::of(number, record), currentLogon()});
+  }
+  takePart(block, from, count);
+}
+
+// Records from..to (not included) of `block`, all of the session being read.
+void StreamWalk::takePart(const RecordBlock& block, std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  const std::string_view records = block.wholeRecords();
+  const auto numberOf = [&](std::size_t index) {
+    return block.first + static_cast<RecordNumber>(index);
+  };
+  const auto nextMatch = [&] {
+    nextMatch_ = plan_.matcher->firstMatchingRecord(records, nextMatch_ + 1);
+  };
+  if (plan_.answer == WalkPlan::Answer::matches) {
+    for (; nextMatch_ < to; nextMatch()) {
+      if (verdict() != SessionChoice::Verdict::chosen) continue;
+      const RecordNumber number = numberOf(nextMatch_);
+      const std::string_view record = block.record(number);
+      if (!plan_.inOrder) {
+        visitor_.match({number, record}, logon_ ? std::optional(logon_->reported()) : std::nullopt);
+      } else {
+        matches_.push_back({KeptRecord::of(number, record), currentLogon()});
+      }
+    }
     return;
   }
-  if (isMatch) ++sessionMatches_;
+  if (plan_.matcher != nullptr) {
+    for (; nextMatch_ < to; nextMatch())
+      ++sessionMatches_;
+  }
   // Without a text to find, a session's verdict is known from its logon record on; with one,
   // its records are held until it ends, when it is known whether it held a match.
   if (plan_.matcher == nullptr && verdict() != SessionChoice::Verdict::chosen) return;
-  if (plan_.inOrder) current_.records.push_back(KeptRecord::of(number, record));
+  if (!plan_.inOrder) return;
+  for (std::size_t index = from; index < to; ++index)
+    current_.records.push_back(KeptRecord::of(numberOf(index), block.record(numberOf(index))));
 }
 
 void StreamWalk::startSession(RecordNumber number, std::optional<std::string_view> logon) {

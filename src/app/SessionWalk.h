@@ -28,6 +28,9 @@ public:
   virtual ~SessionRecords() = default;
   virtual void forEach(RecordNumber first, RecordNumber last,
                        const std::function<void(const ReportedRecord&)>& each) = 0;
+  // Records first..last as whole records one after the other in memory (a partial last one
+  // completed with NULs), where they are so, for a scan of them all at once; else empty.
+  virtual std::string_view together(RecordNumber /*first*/, RecordNumber /*last*/) { return {}; }
 };
 
 // An answer, as a walk tells it what it found.
@@ -140,7 +143,8 @@ private:
     std::vector<KeptRecord> records;
   };
 
-  void take(RecordNumber number, std::string_view record);
+  void takeBlock(const RecordBlock& block);
+  void takePart(const RecordBlock& block, std::size_t from, std::size_t to);
   void startSession(RecordNumber number, std::optional<std::string_view> logon);
   void endSession(RecordNumber last);
   // The verdict on the session being read, judged the first time it is asked.
@@ -164,6 +168,8 @@ private:
   std::optional<SessionChoice::Verdict> verdict_;
   std::int64_t sessionMatches_ = 0;
   HeldSession current_;
+  // The next match in the block being read.
+  std::size_t nextMatch_ = RecordMatcher::kNoRecord;
 };
 
 // The logon record of the session that record `number` lies in: the nearest logon record at or

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "app/AnswerOutput.h"
 #include "app/AnswerReport.h"
@@ -44,6 +45,9 @@ private:
     long number = 0;  // among the output's blocks
   };
   std::optional<Block> lastBlock_;
+  // Which records of the session being written hold the text to find, where they were found
+  // together.
+  std::vector<bool> marked_;
 };
 
 }  // namespace qm

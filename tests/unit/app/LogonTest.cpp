@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -147,6 +149,32 @@ TEST(Logon, ReadsWhatReadingByteByByteReads) {
     ASSERT_EQ(fast.name, plain.name) << record;
     ASSERT_EQ(fast.date, plain.date) << record;
     ASSERT_EQ(fast.time, plain.time) << record;
+  }
+}
+
+// The dates of a log's logon records read one after the other, their columns changing now and
+// then, as logonDate reads each.
+TEST(Logon, DatesReadInTurnAreTheDatesOfEachRecord) {
+  std::mt19937 random(21);
+  const std::string_view alphabet = "0123456789012-:  A";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(1, 64);
+  std::uniform_int_distribution<int> percent(0, 99);
+  const std::string dates[] = {"03-20-87", "02-29-88", "02-30-87", "12-31-1999", "1-20-87"};
+  std::uniform_int_distribution<std::size_t> whichDate(0, std::size(dates) - 1);
+  std::uniform_int_distribution<std::size_t> column(0, 60);
+  LogonDates reader;
+  std::size_t at = 41;
+  for (int trial = 0; trial < 50000; ++trial) {
+    std::string record = padded("CALLER NAME           CITY, ST");
+    if (percent(random) < 10) at = column(random);
+    const std::string& date = dates[whichDate(random)];
+    record.replace(std::min(at, 64 - date.size()), date.size(), date);
+    // Now and then a byte anywhere changes: a digit, a dash, a colon.
+    for (int n = percent(random) < 30 ? 3 : 0; n > 0; --n)
+      record[column(random)] = alphabet[pick(random)];
+    if (percent(random) < 5) record.resize(length(random));
+    ASSERT_EQ(reader.dateOf(record), logonDate(record)) << record;
   }
 }
 

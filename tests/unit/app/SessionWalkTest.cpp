@@ -158,16 +158,17 @@ TEST(SessionWalk, SessionsAcrossBlocks) {
   }
 }
 
-// A session read again after the log was rewritten under the walk: a failure, never records
-// that are not the session's.
+// A session longer than a block is read again to be told; the log rewritten under the walk
+// meanwhile is a failure, never records that are not the session's.
 TEST(SessionWalk, ASessionRewrittenUnderTheWalkIsAFailure) {
   test::FakeFileSystem files;
-  const std::string log = record("ANN") + record("     Uploaded X.ZIP") + record("BOB") +
-                          record("     Downloaded X.ZIP");
+  std::string log = record("ANN");
+  for (RecordNumber n = 0; n < RecordReader::kBlockRecords + 10; ++n)
+    log += record("     Downloaded X.ZIP");
   files.callers().bytes = log;
-  // The walk's own read is the first; the session's reading again the second.
+  // The walk reads two blocks; the session's reading again is the third read.
   files.beforeEachRead([&files](int readsBefore) {
-    if (readsBefore == 1) files.callers().bytes.replace(128, 3, "CAT");
+    if (readsBefore == 2) files.callers().bytes.replace(0, 3, "CAT");
   });
   LogReaders readers(files);
   const NamedLog named = NamedLog::open(files, "CALLERS");

@@ -42,10 +42,6 @@ std::string CalendarDate::iso() const {
   return text;
 }
 
-int yearOfTwoDigits(int twoDigits) {
-  return twoDigits >= 80 ? 1900 + twoDigits : 2000 + twoDigits;
-}
-
 std::optional<CalendarDate> parseCalendarDate(std::string_view text) {
   if (auto date = parseIsoForm(text)) return date;
   return parseHostForm(text);

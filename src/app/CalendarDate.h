@@ -21,6 +21,9 @@ struct CalendarDate {
 
   // YYYY-MM-DD.
   std::string iso() const;
+  // The day as one number (YYYYMMDD) that orders as the days do, for filters that compare many.
+  constexpr int key() const { return year * 10000 + month * 100 + day; }
+  static constexpr CalendarDate ofKey(int key) { return {key / 10000, key / 100 % 100, key % 100}; }
 };
 
 // Whether the year, month and day name a day that exists (the Gregorian calendar). Inline: the
@@ -34,7 +37,9 @@ inline bool isCalendarDate(int year, int month, int day) {
 }
 
 // The year of a two-digit year as the host writes it: 80-99 are 1980-1999, 00-79 2000-2079.
-int yearOfTwoDigits(int twoDigits);
+inline int yearOfTwoDigits(int twoDigits) {
+  return twoDigits >= 80 ? 1900 + twoDigits : 2000 + twoDigits;
+}
 
 // A date given by a user: YYYY-MM-DD, or as the host writes dates, MM-DD-YY (or MM-DD-YYYY).
 // None when the text is not one of these forms or names no day that exists.

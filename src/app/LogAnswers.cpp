@@ -77,7 +77,7 @@ private:
     form.logName = log.isStandardInput() ? std::string(NamedLog::kStandardInputName) : name;
     if (several) form.linePrefix = escapeControls(form.logName, request_.encoding) + ":";
     MatchesAnswer matches(output_, form, request_.count);
-    SessionsAnswer sessions(output_, form, plan_.matcher, request_.count);
+    SessionsAnswer sessions(output_, form, request_.count);
     SessionVisitor& answer = plan_.answer == WalkPlan::Answer::matches
                                  ? static_cast<SessionVisitor&>(matches)
                                  : sessions;

@@ -16,16 +16,16 @@ constexpr RecordNumber wholeRecordsIn(std::uint64_t length) {
 // The records of a part, held as they were read.
 class PartRecords : public SessionRecords {
 public:
-  explicit PartRecords(const std::vector<KeptRecord>& records) : records_(records) {}
-  void forEach(RecordNumber first, RecordNumber last,
-               const std::function<void(const ReportedRecord&)>& each) override {
-    for (const KeptRecord& record : records_) {
-      if (record.number >= first && record.number <= last) each(record.reported());
+  explicit PartRecords(const std::vector<HeldRecord>& records) : records_(records) {}
+  void forEach(RecordNumber first, RecordNumber last, const Each& each) override {
+    for (const HeldRecord& held : records_) {
+      const RecordNumber number = held.record.number;
+      if (number >= first && number <= last) each(held.record.reported(), held.holdsTheText);
     }
   }
 
 private:
-  const std::vector<KeptRecord>& records_;
+  const std::vector<HeldRecord>& records_;
 };
 
 }  // namespace
@@ -159,7 +159,7 @@ void LogFollower::take(RecordNumber number, std::string_view record) {
     holdTheSessionBefore(number);
     written_ = true;
   }
-  part_.push_back(KeptRecord::of(number, record));
+  part_.push_back({KeptRecord::of(number, record), isMatch});
 }
 
 SessionChoice::Verdict LogFollower::verdict() {
@@ -176,8 +176,10 @@ void LogFollower::holdTheSessionBefore(RecordNumber number) {
   LogBlocks blocks(parts_.readers.session(), *log_, offsetOfRecord(before + 1));
   for (RecordNumber first = sessionFirst_; first <= before;) {
     const RecordBlock& block = blocks.readStartingAt(first, before);
-    for (RecordNumber at = first; at < block.first + block.count() && at <= before; ++at)
-      part_.push_back(KeptRecord::of(at, block.record(at)));
+    for (RecordNumber at = first; at < block.first + block.count() && at <= before; ++at) {
+      const std::string_view record = block.record(at);
+      part_.push_back({KeptRecord::of(at, record), parts_.plan.matcher->matches(record)});
+    }
     first = block.first + std::max<RecordNumber>(block.count(), 1);
   }
 }
@@ -185,7 +187,7 @@ void LogFollower::holdTheSessionBefore(RecordNumber number) {
 void LogFollower::writePart() {
   if (part_.empty()) return;
   PartRecords records(part_);
-  parts_.answer.session(part_.front().number, part_.back().number, logon(), records);
+  parts_.answer.session(part_.front().record.number, part_.back().record.number, logon(), records);
   part_.clear();
 }
 

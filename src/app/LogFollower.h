@@ -63,7 +63,7 @@ private:
   // With --session: whether the session has been written (it held a match).
   bool written_ = false;
   // The records of the session to write at the end of this look.
-  std::vector<KeptRecord> part_;
+  std::vector<HeldRecord> part_;
 };
 
 }  // namespace qm

@@ -150,6 +150,23 @@ std::string_view nameIn(std::string_view text, const ByteMasks& masks) {
   return text.substr(0, static_cast<std::size_t>(std::countr_zero(blankPairs)));
 }
 
+// Whether the first `count` bytes from `bytes` hold a dash, looked at 8 at a time.
+bool holdsADash(const char* bytes, std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, 8);
+    word ^= kOnes * '-';
+    if (((word - kOnes) & ~word & kHighs) != 0) return true;
+  }
+  for (; at < count; ++at) {
+    if (bytes[at] == '-') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ClockTime::text() const {
@@ -164,30 +181,37 @@ std::optional<CalendarDate> logonDate(std::string_view record) {
   return found ? std::optional(found->date) : std::nullopt;
 }
 
-std::optional<CalendarDate> LogonDates::dateOf(std::string_view record) {
+int LogonDates::keyOf(std::string_view record) {
   const std::string_view text = record.substr(0, 64);
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
   const std::size_t at = column_;
-  // A short date at the column is the first date when its first dash is the text's first: every
-  // date has a dash two bytes on from its start.
-  const auto digit = [&](std::size_t i) { return i < text.size() && isDigit(text[i]); };
-  if (at + 8 <= text.size() && text[at + 2] == '-' &&
-      std::memchr(text.data(), '-', at + 2) == nullptr && text[at + 5] == '-' && digit(at) &&
-      digit(at + 1) && digit(at + 3) && digit(at + 4) && digit(at + 6) && digit(at + 7) &&
-      !(at > 0 && digit(at - 1))) {
-    const bool isShort = !digit(at + 8);
-    const bool isLong = !isShort && digit(at + 9) && !digit(at + 10);
-    const int month = twoDigits(text, at);
-    const int day = twoDigits(text, at + 3);
-    const int year = isShort ? yearOfTwoDigits(twoDigits(text, at + 6))
-                             : twoDigits(text, at + 6) * 100 + twoDigits(text, at + 8);
-    if ((isShort || isLong) && isCalendarDate(year, month, day)) {
-      return CalendarDate{year, month, day};
+  const auto digit = [&](std::size_t i) { return i < size && isDigit(bytes[i]); };
+  // A date at the column is the first date when its first dash is the text's first: every date
+  // has a dash two bytes on from its start.
+  if (at + 8 <= size && !(at > 0 && digit(at - 1)) && !digit(at + 8)) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, bytes + at, 8);
+    if (lastKey_ != 0 && eight == lastBytes_ && !holdsADash(bytes, at + 2)) return lastKey_;
+    if (bytes[at + 2] == '-' && bytes[at + 5] == '-' && digit(at) && digit(at + 1) &&
+        digit(at + 3) && digit(at + 4) && digit(at + 6) && digit(at + 7) &&
+        !holdsADash(bytes, at + 2)) {
+      const int month = twoDigits(text, at);
+      const int day = twoDigits(text, at + 3);
+      const int year = yearOfTwoDigits(twoDigits(text, at + 6));
+      // Every month has its first 28 days.
+      if (month >= 1 && month <= 12 && day >= 1 &&
+          (day <= 28 || isCalendarDate(year, month, day))) {
+        lastBytes_ = eight;
+        lastKey_ = CalendarDate{year, month, day}.key();
+        return lastKey_;
+      }
     }
   }
   const auto found = firstDate(text, masksOf(text));
-  if (!found) return std::nullopt;
+  if (!found) return 0;
   column_ = found->start;
-  return found->date;
+  return found->date.key();
 }
 
 LogonFacts readLogon(std::string_view record) {

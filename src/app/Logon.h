@@ -66,11 +66,20 @@ std::optional<CalendarDate> logonDate(std::string_view record);
 // read whole only when no date stands there or an earlier one might.
 class LogonDates {
 public:
-  std::optional<CalendarDate> dateOf(std::string_view record);
+  std::optional<CalendarDate> dateOf(std::string_view record) {
+    const int key = keyOf(record);
+    return key != 0 ? std::optional(CalendarDate::ofKey(key)) : std::nullopt;
+  }
+  // The date's key (CalendarDate::key), 0 for none.
+  int keyOf(std::string_view record);
 
 private:
   static constexpr std::size_t kNone = 64;
   std::size_t column_ = kNone;
+  // The 8 bytes of the last short date read at the column, and its key: the calls of one day
+  // follow one another.
+  std::uint64_t lastBytes_ = 0;
+  int lastKey_ = 0;
 };
 
 }  // namespace qm

@@ -1,10 +1,15 @@
 #include "app/SessionChoice.h"
 
+#include <limits>
+
 namespace qm {
 
 SessionChoice::SessionChoice(std::optional<std::string> callerText, RecordMatcher::Case letterCase,
                              std::optional<CalendarDate> since, std::optional<CalendarDate> until)
-    : since_(since), until_(until) {
+    : since_(since),
+      until_(until),
+      sinceKey_(since ? since->key() : 0),
+      untilKey_(until ? until->key() : std::numeric_limits<int>::max()) {
   if (callerText) caller_.emplace(*callerText, letterCase);
 }
 
@@ -16,10 +21,9 @@ SessionChoice::Verdict SessionChoice::judge(std::optional<std::string_view> logo
 SessionChoice::Verdict SessionChoice::judgeHoldingTheCaller(
     std::optional<std::string_view> logon) const {
   if (!since_ && !until_) return Verdict::chosen;
-  const std::optional<CalendarDate> date = logon ? dates_.dateOf(*logon) : std::nullopt;
-  if (!date) return Verdict::undated;
-  if ((since_ && *date < *since_) || (until_ && *until_ < *date)) return Verdict::leftOut;
-  return Verdict::chosen;
+  const int day = logon ? dates_.keyOf(*logon) : 0;
+  if (day == 0) return Verdict::undated;
+  return day < sinceKey_ || day > untilKey_ ? Verdict::leftOut : Verdict::chosen;
 }
 
 }  // namespace qm

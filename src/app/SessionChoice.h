@@ -41,6 +41,9 @@ private:
   std::optional<RecordMatcher> caller_;
   std::optional<CalendarDate> since_;
   std::optional<CalendarDate> until_;
+  // The range as keys (CalendarDate::key), open where not given.
+  int sinceKey_;
+  int untilKey_;
   // Where the log writes its dates, remembered from one logon record to the next: it changes how
   // fast a date is read, never what is read.
   mutable LogonDates dates_;

@@ -21,13 +21,13 @@ constexpr std::size_t kWaitingMatches = 1024;
 // it; its first record must still be the logon record the walk met.
 class FileSessionRecords : public SessionRecords {
 public:
-  FileSessionRecords(RecordReader& reader, const NamedLog& log, std::uint64_t length)
-      : blocks_(reader, log, length) {}
+  FileSessionRecords(RecordReader& reader, const NamedLog& log, std::uint64_t length,
+                     const RecordMatcher* matcher)
+      : blocks_(reader, log, length), matcher_(matcher) {}
 
   void expectFirst(std::optional<ReportedRecord> logon) { expected_ = logon; }
 
-  void forEach(RecordNumber first, RecordNumber last,
-               const std::function<void(const ReportedRecord&)>& each) override {
+  void forEach(RecordNumber first, RecordNumber last, const Each& each) override {
     for (RecordNumber from = first; from <= last;) {
       const RecordBlock& block = blocks_.readStartingAt(from, last);
       const RecordNumber end = std::min(last, block.first + block.count() - 1);
@@ -36,7 +36,7 @@ public:
         if (expected_ && number == expected_->number && record != expected_->bytes) {
           blocks_.changed();
         }
-        each({number, record});
+        each({number, record}, matcher_ != nullptr && matcher_->matches(record));
       }
       if (end < from) blocks_.changed();  // nothing read: the block check says why first
       from = end + 1;
@@ -45,26 +45,30 @@ public:
 
 private:
   LogBlocks blocks_;
+  const RecordMatcher* matcher_;
   std::optional<ReportedRecord> expected_;
 };
 
-// A session's records from the block the walk holds, where all of them are in it.
+// A session's records from the block the walk holds, where all of them are in it, with the
+// indices in the block of those that hold the text, highest first, as the walk found them.
 class BlockSessionRecords : public SessionRecords {
 public:
-  explicit BlockSessionRecords(const RecordBlock& block) : block_(block) {}
+  BlockSessionRecords(const RecordBlock& block, const std::vector<std::size_t>& matches)
+      : block_(block), matches_(matches) {}
 
-  void forEach(RecordNumber first, RecordNumber last,
-               const std::function<void(const ReportedRecord&)>& each) override {
-    for (RecordNumber number = first; number <= last; ++number)
-      each({number, block_.record(number)});
-  }
-  std::string_view together(RecordNumber first, RecordNumber last) override {
-    return block_.wholeRecords().substr(static_cast<std::size_t>(first - block_.first) * 64,
-                                        static_cast<std::size_t>(last - first + 1) * 64);
+  void forEach(RecordNumber first, RecordNumber last, const Each& each) override {
+    auto match = matches_.rbegin();
+    for (RecordNumber number = first; number <= last; ++number) {
+      const auto index = static_cast<std::size_t>(number - block_.first);
+      while (match != matches_.rend() && *match < index)
+        ++match;
+      each({number, block_.record(number)}, match != matches_.rend() && *match == index);
+    }
   }
 
 private:
   const RecordBlock& block_;
+  const std::vector<std::size_t>& matches_;
 };
 
 class BackwardWalk {
@@ -204,6 +208,8 @@ private:
   // next, found 64 records at a time; the matches between them are counted.
   void examineSessions(const RecordBlock& block, RecordNumber last) {
     block_ = &block;
+    // Those of the block before belong to a session that goes on in it, read again if told.
+    sessionMatchIndices_.clear();
     const std::string_view records = block.wholeRecords();
     const RecordMatcher* matcher = plan_.matcher;
     std::size_t nextMatch = matcher ? matcher->lastMatchingRecord(records, records.size() / 64)
@@ -211,6 +217,7 @@ private:
     const auto countMatchesFrom = [&](std::size_t index) {
       while (nextMatch != RecordMatcher::kNoRecord && nextMatch >= index) {
         ++sessionMatches_;
+        sessionMatchIndices_.push_back(nextMatch);
         nextMatch = matcher->lastMatchingRecord(records, nextMatch);
       }
     };
@@ -250,7 +257,16 @@ private:
     const std::int64_t matches = sessionMatches_;
     top_ = first - 1;
     sessionMatches_ = 0;
-    if ((plan_.matcher != nullptr && matches == 0) || !holdsTheCaller) return;
+    if ((plan_.matcher != nullptr && matches == 0) || !holdsTheCaller) {
+      sessionMatchIndices_.clear();
+      return;
+    }
+    judgeAndTell(first, last, logon);
+  }
+
+  // A session that may be chosen, out of the walk's loop.
+  void judgeAndTell(RecordNumber first, RecordNumber last, std::optional<std::string_view> logon) {
+    const MatchIndicesClearer clearAfter{sessionMatchIndices_};
     const SessionChoice::Verdict verdict = plan_.choice->judgeHoldingTheCaller(logon);
     if (verdict == SessionChoice::Verdict::undated) ++summary_.undated;
     if (verdict != SessionChoice::Verdict::chosen) return;
@@ -259,11 +275,11 @@ private:
     // Most sessions lie in the block being walked; one that goes on into the block above is
     // read again.
     if (block_ != nullptr && first >= block_->first && last < block_->first + block_->count()) {
-      BlockSessionRecords records(*block_);
+      BlockSessionRecords records(*block_, sessionMatchIndices_);
       visitor_.session(first, last, logonRecord, records);
       return;
     }
-    if (!sessionRecords_) sessionRecords_.emplace(readers_.session(), log_, length_);
+    if (!sessionRecords_) sessionRecords_.emplace(readers_.session(), log_, length_, plan_.matcher);
     sessionRecords_->expectFirst(logonRecord);
     visitor_.session(first, last, logonRecord, *sessionRecords_);
   }
@@ -297,6 +313,15 @@ private:
   // The last record of the session being walked, and the matches in it so far.
   RecordNumber top_;
   std::int64_t sessionMatches_ = 0;
+  // The indices in the block of the session's matches, highest first.
+  std::vector<std::size_t> sessionMatchIndices_;
+  struct MatchIndicesClearer {
+    explicit MatchIndicesClearer(std::vector<std::size_t>& cleared) : indices(cleared) {}
+    std::vector<std::size_t>& indices;
+    MatchIndicesClearer(const MatchIndicesClearer&) = delete;
+    MatchIndicesClearer& operator=(const MatchIndicesClearer&) = delete;
+    ~MatchIndicesClearer() { indices.clear(); }
+  };
   const RecordBlock* block_ = nullptr;  // the block being walked
   std::optional<FileSessionRecords> sessionRecords_;
 };
@@ -304,17 +329,17 @@ private:
 // The records a stream walk held of a session.
 class HeldSessionRecords : public SessionRecords {
 public:
-  explicit HeldSessionRecords(const std::vector<KeptRecord>& records) : records_(records) {}
+  explicit HeldSessionRecords(const std::vector<HeldRecord>& records) : records_(records) {}
 
-  void forEach(RecordNumber first, RecordNumber last,
-               const std::function<void(const ReportedRecord&)>& each) override {
-    for (const KeptRecord& record : records_) {
-      if (record.number >= first && record.number <= last) each(record.reported());
+  void forEach(RecordNumber first, RecordNumber last, const Each& each) override {
+    for (const HeldRecord& held : records_) {
+      const RecordNumber number = held.record.number;
+      if (number >= first && number <= last) each(held.record.reported(), held.holdsTheText);
     }
   }
 
 private:
-  const std::vector<KeptRecord>& records_;
+  const std::vector<HeldRecord>& records_;
 };
 
 }  // namespace
@@ -420,16 +445,20 @@ void StreamWalk::takePart(const RecordBlock& block, std::size_t from, std::size_
     }
     return;
   }
-  if (plan_.matcher != nullptr) {
-    for (; nextMatch_ < to; nextMatch())
-      ++sessionMatches_;
-  }
   // Without a text to find, a session's verdict is known from its logon record on; with one,
   // its records are held until it ends, when it is known whether it held a match.
-  if (plan_.matcher == nullptr && verdict() != SessionChoice::Verdict::chosen) return;
-  if (!plan_.inOrder) return;
-  for (std::size_t index = from; index < to; ++index)
-    current_.records.push_back(KeptRecord::of(numberOf(index), block.record(numberOf(index))));
+  const bool held =
+      plan_.inOrder && (plan_.matcher != nullptr || verdict() == SessionChoice::Verdict::chosen);
+  const std::size_t firstHeld = current_.records.size();
+  if (held) {
+    for (std::size_t index = from; index < to; ++index)
+      current_.records.push_back({KeptRecord::of(numberOf(index), block.record(numberOf(index)))});
+  }
+  if (plan_.matcher == nullptr) return;
+  for (; nextMatch_ < to; nextMatch()) {
+    ++sessionMatches_;
+    if (held) current_.records[firstHeld + (nextMatch_ - from)].holdsTheText = true;
+  }
 }
 
 void StreamWalk::startSession(RecordNumber number, std::optional<std::string_view> logon) {

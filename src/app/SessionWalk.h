@@ -22,15 +22,20 @@ namespace qm {
 // first (a SessionVisitor): the matches one by one with their session's logon record, or each
 // session whole. Failures throw AnswerFailure.
 
-// The records of a session as an answer writes them, in the order of the log.
+// The records of a session as an answer writes them, in the order of the log, each with whether
+// it holds the text to find (false where there is none): the walk has found that already.
 class SessionRecords {
 public:
+  using Each = std::function<void(const ReportedRecord& record, bool holdsTheText)>;
+
   virtual ~SessionRecords() = default;
-  virtual void forEach(RecordNumber first, RecordNumber last,
-                       const std::function<void(const ReportedRecord&)>& each) = 0;
-  // Records first..last as whole records one after the other in memory (a partial last one
-  // completed with NULs), where they are so, for a scan of them all at once; else empty.
-  virtual std::string_view together(RecordNumber /*first*/, RecordNumber /*last*/) { return {}; }
+  virtual void forEach(RecordNumber first, RecordNumber last, const Each& each) = 0;
+};
+
+// A record held for a session to be told later, and whether it holds the text to find.
+struct HeldRecord {
+  KeptRecord record;
+  bool holdsTheText = false;
 };
 
 // An answer, as a walk tells it what it found.
@@ -140,7 +145,7 @@ private:
     std::size_t logon;
     RecordNumber first = 1;
     RecordNumber last = 0;
-    std::vector<KeptRecord> records;
+    std::vector<HeldRecord> records;
   };
 
   void takeBlock(const RecordBlock& block);

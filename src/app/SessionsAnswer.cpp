@@ -17,21 +17,10 @@ void SessionsAnswer::session(RecordNumber first, RecordNumber last,
     appendSessionHead(out, form_, logon, logon && logon->number == first, output_.blocks() > 0);
     output_.noteBlock();
   }
-  // The matches among records that lie together are found by one scan of them all.
-  const std::string_view together = marks_ != nullptr ? records.together(first, last) : "";
-  marked_.assign(together.size() / kRecordLength, false);
-  for (std::size_t match = marked_.size();
-       (match = marks_ != nullptr ? marks_->lastMatchingRecord(together, match)
-                                  : RecordMatcher::kNoRecord) != RecordMatcher::kNoRecord;) {
-    marked_[match] = true;
-  }
   bool firstOfSession = true;
-  records.forEach(first, last, [&](const ReportedRecord& record) {
-    const auto index = static_cast<std::size_t>(record.number - first);
-    const bool isMatch =
-        marks_ != nullptr && (marked_.empty() ? marks_->matches(record.bytes) : marked_[index]);
+  records.forEach(first, last, [&](const ReportedRecord& record, bool holdsTheText) {
     appendSessionRecord(out, form_, record, logon.has_value() && record.number == logonNumber,
-                        isMatch, firstOfSession);
+                        holdsTheText, firstOfSession);
     firstOfSession = false;
     output_.writeIfFull();
   });

@@ -2,28 +2,25 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "app/AnswerOutput.h"
 #include "app/AnswerReport.h"
-#include "app/RecordMatcher.h"
 #include "app/SessionWalk.h"
 
 namespace qm {
 
 // The answer of --caller, --since and --until without --find, and of --session: every chosen
 // session whole, in the order its records were written, newest session first (appendSession*),
-// the records holding the text to find marked where there is one; or, for --count, how many
-// sessions there are.
+// the records holding the text to find marked (as the walk tells them); or, for --count, how
+// many sessions there are.
 //
 // In a follow a session comes in parts, the records just written: a part that goes on from the
 // last one written adds its records to it, any other is written as a session of its own, headed
 // by its logon record.
 class SessionsAnswer : public SessionVisitor {
 public:
-  SessionsAnswer(AnswerOutput& output, const ReportForm& form, const RecordMatcher* marks,
-                 bool count)
-      : output_(output), form_(form), marks_(marks), count_(count) {}
+  SessionsAnswer(AnswerOutput& output, const ReportForm& form, bool count)
+      : output_(output), form_(form), count_(count) {}
 
   void match(const ReportedRecord& match, const std::optional<ReportedRecord>& logon) override;
   void session(RecordNumber first, RecordNumber last, const std::optional<ReportedRecord>& logon,
@@ -34,7 +31,6 @@ public:
 private:
   AnswerOutput& output_;
   const ReportForm& form_;
-  const RecordMatcher* marks_;
   bool count_;
   std::int64_t found_ = 0;
   // The block this answer wrote last, while no other came after it: its session's logon
@@ -45,9 +41,6 @@ private:
     long number = 0;  // among the output's blocks
   };
   std::optional<Block> lastBlock_;
-  // Which records of the session being written hold the text to find, where they were found
-  // together.
-  std::vector<bool> marked_;
 };
 
 }  // namespace qm

@@ -25,6 +25,7 @@ struct Told : SessionVisitor {
     RecordNumber last;
     RecordNumber logon;
     std::vector<RecordNumber> records;
+    std::vector<RecordNumber> matched{};  // of the records, those that hold the text to find
     friend bool operator==(const Session&, const Session&) = default;
   };
   void match(const ReportedRecord& match, const std::optional<ReportedRecord>& logon) override {
@@ -33,8 +34,10 @@ struct Told : SessionVisitor {
   void session(RecordNumber first, RecordNumber last, const std::optional<ReportedRecord>& logon,
                SessionRecords& records) override {
     Session told{first, last, logon ? logon->number : 0, {}};
-    records.forEach(first, last,
-                    [&](const ReportedRecord& record) { told.records.push_back(record.number); });
+    records.forEach(first, last, [&](const ReportedRecord& record, bool holdsTheText) {
+      told.records.push_back(record.number);
+      if (holdsTheText) told.matched.push_back(record.number);
+    });
     sessions.push_back(told);
   }
   std::vector<Session> sessions;
@@ -137,13 +140,17 @@ TEST(SessionWalk, SessionsAcrossBlocks) {
 
   // With a text to find: only the sessions that hold a match, whole; and the matches of every
   // session, each with its logon record.
+  // A session inside a block and one across two, each told with its match marked.
   const RecordNumber fourth = 1 + 1 + 7 + kBlock + kBlock / 2;
-  const RecordMatcher matcher("FILE" + std::to_string(fourth + 100));
-  plan.matcher = &matcher;
-  const auto [withMatch, withMatchForwards] = walkBothWays(log, plan);
-  ASSERT_EQ(withMatch.sessions.size(), 1u);
-  EXPECT_EQ(withMatch.sessions.front(), expected[3]);
-  EXPECT_EQ(withMatchForwards.sessions, withMatch.sessions);
+  for (const auto& [match, session] : {std::pair{fourth + 100, 3}, {RecordNumber{100}, 4}}) {
+    const RecordMatcher matcher("FILE" + std::to_string(match) + " ");
+    plan.matcher = &matcher;
+    const auto [withMatch, withMatchForwards] = walkBothWays(log, plan);
+    Told::Session marked = expected[static_cast<std::size_t>(session)];
+    marked.matched = {match};
+    EXPECT_EQ(withMatch.sessions, std::vector<Told::Session>{marked}) << match;
+    EXPECT_EQ(withMatchForwards.sessions, withMatch.sessions) << match;
+  }
   const RecordMatcher every("");
   plan.matcher = &every;
   plan.answer = WalkPlan::Answer::matches;

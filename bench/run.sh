@@ -235,6 +235,54 @@ for size in "${sizes[@]}"; do
     sh -c "tac hits.txt | grep -F $hit_needle >/dev/null"
 done
 
+# ---- the answers about sessions, an archive of logs, a pipe ------------------------------------
+# On the largest log: one caller's sessions, one day's, the sessions of one file's transfers, and
+# those of the needle in every 100th record (a session in 13 written out), each output to
+# /dev/null; their peak RSS against --find's.
+answer_caller='JUDY MEYER'
+answer_day=1987-03-20
+answer_file=EDITR2.ZIP
+note "the answers about sessions, ${records[$large]} records"
+dir=$work/$large
+runs=$(runs_for "$large")
+drive "caller.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
+  sh -c "exec '$quarrymark' --caller '$answer_caller' CALLERS >/dev/null"
+drive "days.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
+  sh -c "exec '$quarrymark' --since $answer_day --until $answer_day CALLERS >/dev/null"
+drive "session.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
+  sh -c "exec '$quarrymark' --session --find $answer_file CALLERS >/dev/null"
+drive "sessionhits.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
+  sh -c "exec '$quarrymark' --session --find $hit_needle hits.log >/dev/null"
+for name in caller days session sessionhits; do
+  [[ ${R[$name.$large.exit]:-} == 0 ]] ||
+    failures+=("$name.$large: exited with status ${R[$name.$large.exit]:-?}, not 0 (found)")
+done
+
+# An archive of pruned logs: the largest log cut into logs of 1000 records (10,000 of them on 10
+# million records), answered in one run against cat and grep -F -c over them all.
+archive=$work/archive
+mkdir -p "$archive"
+archive_logs=$((records[$large] / 1000))
+((archive_logs > 10000)) && archive_logs=10000
+head -c $((archive_logs * 64000)) "$work/$large/CALLERS" | split -b 64000 -d -a 5 - "$archive/CALLERS."
+cat "$archive"/* >/dev/null
+note "an archive of $archive_logs logs of 1000 records"
+drive archive_find --runs "$runs" --warmup 1 --cwd "$archive" -- \
+  sh -c "exec '$quarrymark' --find $needle CALLERS.*"
+[[ ${R[archive_find.exit]:-} == 1 ]] ||
+  failures+=("archive_find: --find exited with status ${R[archive_find.exit]:-?}, not 1 (no match)")
+drive archive_cat --runs "$runs" --warmup 1 --cwd "$archive" -- sh -c 'exec cat CALLERS.* >/dev/null'
+drive archive_grep --runs "$runs" --warmup 1 --cwd "$archive" -- \
+  sh -c "exec grep -F -c $needle CALLERS.* >/dev/null"
+
+# The largest log through a pipe, as standard input, against the pipe into wc -c.
+note "a pipe, ${records[$large]} records"
+drive pipe_find --runs "$runs" --warmup 1 --cwd "$dir" -- \
+  sh -c "cat CALLERS | '$quarrymark' --find $needle -"
+[[ ${R[pipe_find.exit]:-} == 1 ]] ||
+  failures+=("pipe_find: --find - exited with status ${R[pipe_find.exit]:-?}, not 1 (no match)")
+drive pipe_wc --runs "$runs" --warmup 1 --cwd "$dir" -- sh -c 'cat CALLERS | wc -c >/dev/null'
+
 # ---- the browser --------------------------------------------------------------------------------
 # Keys in xterm's normal-mode encoding: End, Home, PgUp, PgDn, up and down in a fixed mix.
 browse_script=$work/browse.keys
@@ -445,6 +493,50 @@ else
   read -r "R[follow.wall_min]" "R[follow.wall_max]" < <(printf '%s\n' "${follow_times[@]}" | minmax)
   note "  follow: ${R[follow.wall_median]} s (${R[follow.wall_min]}-${R[follow.wall_max]})"
 fi
+# --follow on a copy of the smallest log: for each of follow_appends records appended, the seconds
+# from the append until quarrymark has written the match and its logon record (read from a FIFO);
+# then its CPU time over idle_seconds of a log that does not change (/proc/PID/stat).
+answer_follow() {
+  local dir=$work/answer-follow i start line pid ticks_before ticks_after
+  rm -rf "$dir" && mkdir -p "$dir" && cp "$work/$small/CALLERS" "$dir/CALLERS"
+  mkfifo "$dir/out"
+  "$quarrymark" --find FOLLOWED --follow "$dir/CALLERS" >"$dir/out" 2>/dev/null &
+  pid=$!
+  exec 3<"$dir/out"
+  for ((i = 1; i <= follow_appends; ++i)); do
+    start=$(now)
+    printf '%-64s' "     FOLLOWED RECORD $i" >>"$dir/CALLERS"
+    # The match and its logon record: two lines.
+    if ! read -r -t 30 line <&3 || ! read -r -t 30 line <&3; then
+      echo fail
+      kill "$pid"
+      return
+    fi
+    elapsed "$start" "$(now)"
+    echo
+  done
+  read -r -a ticks_before < <(cut -d' ' -f14,15 "/proc/$pid/stat")
+  sleep "$idle_seconds"
+  read -r -a ticks_after < <(cut -d' ' -f14,15 "/proc/$pid/stat")
+  echo "idle $(((ticks_after[0] + ticks_after[1]) - (ticks_before[0] + ticks_before[1])))"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  exec 3<&-
+}
+note "--follow, $follow_appends records appended, then $idle_seconds s idle"
+mapfile -t answer_follow_lines < <(answer_follow)
+if [[ ${answer_follow_lines[-1]:-} != idle\ * || ${#answer_follow_lines[@]} != $((follow_appends + 1)) ]]; then
+  failures+=("answer_follow: an appended record was never answered")
+else
+  R[answer_follow.wall_median]=$(printf '%s\n' "${answer_follow_lines[@]:0:follow_appends}" | median)
+  read -r "R[answer_follow.wall_min]" "R[answer_follow.wall_max]" < <(
+    printf '%s\n' "${answer_follow_lines[@]:0:follow_appends}" | minmax)
+  R[answer_follow.idle1_cpu]=$(awk -v t="${answer_follow_lines[-1]#idle }" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.2f", t / hz }')
+  note "  answer_follow: ${R[answer_follow.wall_median]} s (${R[answer_follow.wall_min]}-" \
+    "${R[answer_follow.wall_max]}), idle CPU ${R[answer_follow.idle1_cpu]} s"
+fi
+
 for size in "${tmux_sizes[@]}"; do
   note "inside tmux, ${records[$size]} records"
   runs=$(runs_for "$size")
@@ -532,6 +624,45 @@ target "\`--find\`, 1 record in 100 matching, output to /dev/null / \`cat CALLER
 target "\`--find\`, 1 record in 100 matching / \`tac \| grep -F\` the same, output to /dev/null ($large)" \
   "$(calc "$findhits_time" 3) s / $(calc "$tacgrephits_time" 3) s" \
   "$(calc "$findhits_time / $tacgrephits_time" 2)" "<=" 1
+for name in caller days session sessionhits; do
+  answer_time=$(get "$name.$large.wall_median")
+  limit=2
+  case $name in
+    caller) what="\`--caller\`, one caller's sessions" ;;
+    days) what="\`--since\` and \`--until\`, one day's sessions" ;;
+    session) what="\`--session --find\`, the sessions of one file's transfers" ;;
+    # As much written as --find's row of 1 in 100 matching, a thirteenth of the log: its limit.
+    sessionhits) what="\`--session --find\`, 1 record in 100 matching" limit=3 ;;
+  esac
+  target "$what, output to /dev/null / \`cat CALLERS > /dev/null\` ($large)" \
+    "$(calc "$answer_time" 3) s / $(calc "$cat_time" 3) s" "$(calc "$answer_time / $cat_time" 2)" \
+    "<=" "$limit"
+done
+find_rss=$(get "find.$large.rss_kib")
+answers_rss=$(printf '%s\n' "$(get "caller.$large.rss_kib")" "$(get "days.$large.rss_kib")" \
+  "$(get "session.$large.rss_kib")" "$(get "sessionhits.$large.rss_kib")" | sort -g | tail -1)
+target "Peak RSS of \`--caller\`, \`--since\`/\`--until\` and \`--session\` (the largest) against \`--find\` ($large)" \
+  "$answers_rss KiB and $find_rss KiB" "$(calc "$answers_rss - $find_rss" 0) KiB" "<=" "256 KiB"
+archive_find_time=$(get archive_find.wall_median)
+archive_cat_time=$(get archive_cat.wall_median)
+archive_grep_time=$(get archive_grep.wall_median)
+target "\`--find\`, no match, over $archive_logs logs of 1000 records / \`cat\` of them all" \
+  "$(calc "$archive_find_time" 3) s / $(calc "$archive_cat_time" 3) s" \
+  "$(calc "$archive_find_time / $archive_cat_time" 2)" "<=" 2
+target "\`--find\`, no match, over $archive_logs logs / \`grep -F -c\` over them" \
+  "$(calc "$archive_find_time" 3) s / $(calc "$archive_grep_time" 3) s" \
+  "$(calc "$archive_find_time / $archive_grep_time" 2)" "<" 1
+pipe_find_time=$(get pipe_find.wall_median)
+pipe_wc_time=$(get pipe_wc.wall_median)
+target "\`cat CALLERS \| quarrymark --find TEXT -\` / \`cat CALLERS \| wc -c\` ($large)" \
+  "$(calc "$pipe_find_time" 3) s / $(calc "$pipe_wc_time" 3) s" \
+  "$(calc "$pipe_find_time / $pipe_wc_time" 2)" "<=" 1.5
+answer_follow_time=$(get answer_follow.wall_median)
+target "\`--follow\`: a record appended to its answer written, median of $follow_appends" \
+  "$(calc "$answer_follow_time * 1000" 1) ms (max $(calc "$(get answer_follow.wall_max) * 1000" 1) ms)" \
+  "$(calc "$answer_follow_time * 1000" 1) ms" "<=" "100 ms"
+target "CPU of \`--follow\` on a log that does not change, $idle_seconds s" \
+  "$(get answer_follow.idle1_cpu) s" "$(get answer_follow.idle1_cpu) s" "<=" "0 s"
 tmux_size=${tmux_sizes[-1]}
 tmux_search_time=$(get "tmux_search.$tmux_size.wall_median")
 tmux_tac_time=$(get "tmux_tac.$tmux_size.wall_median")
@@ -660,6 +791,16 @@ figure view_first "quarrymark \`--view\`: the first screen, $small"
 figure view_down "quarrymark \`--view\`: the first screen and Down, $small"
 figure view_pgdn "quarrymark \`--view\`: the first screen and PgDn, $small"
 figure follow "tmux: the viewer following, append to screen, $small"
+figure "caller.$large" "quarrymark \`--caller '$answer_caller'\`, to /dev/null, ${records[$large]}"
+figure "days.$large" "quarrymark \`--since $answer_day --until $answer_day\`, to /dev/null, ${records[$large]}"
+figure "session.$large" "quarrymark \`--session --find $answer_file\`, to /dev/null, ${records[$large]}"
+figure "sessionhits.$large" "quarrymark \`--session --find\`, 1 in 100 matching, to /dev/null, ${records[$large]}"
+figure archive_find "quarrymark \`--find\`, no match, $archive_logs logs of 1000 records"
+figure archive_cat "\`cat\` of $archive_logs logs of 1000 records"
+figure archive_grep "\`grep -F -c\`, absent needle, $archive_logs logs of 1000 records"
+figure pipe_find "\`cat CALLERS \| quarrymark --find TEXT -\`, no match, ${records[$large]}"
+figure pipe_wc "\`cat CALLERS \| wc -c\`, ${records[$large]}"
+figure answer_follow "quarrymark \`--follow\`: append to answer written, $small"
 for state in menu search browse view follow; do
   figures+=("| CPU while waiting $idle_seconds s: $state | | | $(calc "$(get "idle.$state.idle1_cpu")" 6) | | |")
 done

@@ -90,6 +90,8 @@ public:
         const RecordBlock& block = blocks.readEndingAt(last);
         if (plan_.answer == WalkPlan::Answer::matches) {
           examineForMatches(block, last);
+        } else if (plan_.matcher == nullptr && plan_.choice->callerText() != nullptr) {
+          examineCallersSessions(block, last);
         } else {
           examineSessions(block, last);
         }
@@ -232,6 +234,24 @@ private:
       return nextCaller == index;
     };
     const auto count = static_cast<std::size_t>(last - block.first + 1);
+    const auto isLogonAt = [&](std::size_t index) {
+      return beginsALogonRecord(records[index * kRecordLength]);
+    };
+    if (matcher != nullptr && nextMatch == RecordMatcher::kNoRecord) {
+      // No match in the block: of its sessions only the one that began above can be told, and
+      // only the lowest logon record matters to the sessions below.
+      std::size_t highest = count;
+      while (highest > 0 && !isLogonAt(highest - 1))
+        --highest;
+      if (highest == 0) return;  // the session from above goes on below
+      const RecordNumber number = block.first + static_cast<RecordNumber>(highest - 1);
+      sessionEnds(number, block.record(number), caller == nullptr || holdsTheCaller(highest - 1));
+      std::size_t lowest = 0;
+      while (!isLogonAt(lowest))
+        ++lowest;
+      top_ = block.first + static_cast<RecordNumber>(lowest) - 1;
+      return;
+    }
     for (std::size_t end = count; end > 0;) {
       const std::size_t start = end > 64 ? end - 64 : 0;
       for (std::uint64_t logons =
@@ -248,6 +268,43 @@ private:
     }
     // The matches below the block's lowest logon record are the next block's session's.
     countMatchesFrom(0);
+  }
+
+  // The sessions of a caller's text alone: only the logon records that hold it, found by scans
+  // of the block, are looked at; a session's end is the next logon record above it, in the
+  // block or, past its top, the lowest one of the block above.
+  void examineCallersSessions(const RecordBlock& block, RecordNumber last) {
+    block_ = &block;
+    const std::string_view records = block.wholeRecords();
+    const RecordMatcher& caller = *plan_.choice->callerText();
+    const auto count = static_cast<std::size_t>(last - block.first + 1);
+    for (std::size_t match = caller.lastMatchingRecord(records, count);
+         match != RecordMatcher::kNoRecord; match = caller.lastMatchingRecord(records, match)) {
+      if (!beginsALogonRecord(records[match * kRecordLength])) continue;
+      const RecordNumber first = block.first + static_cast<RecordNumber>(match);
+      top_ = logonAbove(records, match, count, block.first) - 1;
+      judgeAndTell(first, top_, block.record(first));
+    }
+    // The lowest logon record of the block, for the sessions of the block below.
+    for (std::size_t index = 0; index < count; ++index) {
+      if (beginsALogonRecord(records[index * kRecordLength])) {
+        logonAbove_ = block.first + static_cast<RecordNumber>(index);
+        break;
+      }
+    }
+    top_ = 0;  // the records before the first logon record are nobody's session here
+  }
+
+  // The number of the nearest logon record above record `index` of the block's `count`, or the
+  // lowest of the blocks above.
+  RecordNumber logonAbove(std::string_view records, std::size_t index, std::size_t count,
+                          RecordNumber blockFirst) const {
+    for (std::size_t above = index + 1; above < count; ++above) {
+      if (beginsALogonRecord(records[above * kRecordLength])) {
+        return blockFirst + static_cast<RecordNumber>(above);
+      }
+    }
+    return logonAbove_;
   }
 
   // The session from record `first` to top_, its logon record `logon` (none at the start),
@@ -312,6 +369,9 @@ private:
 
   // The last record of the session being walked, and the matches in it so far.
   RecordNumber top_;
+  // Where the walk looks only at a caller's logon records: the lowest logon record of the
+  // blocks walked (past the last record: none).
+  RecordNumber logonAbove_ = records_ + 1;
   std::int64_t sessionMatches_ = 0;
   // The indices in the block of the session's matches, highest first.
   std::vector<std::size_t> sessionMatchIndices_;

@@ -140,6 +140,17 @@ TEST(SessionWalk, SessionsAcrossBlocks) {
 
   // With a text to find: only the sessions that hold a match, whole; and the matches of every
   // session, each with its logon record.
+  // Each session by its caller: found by the caller's text alone, whole, across blocks too.
+  for (const Told::Session& session : expected) {
+    const SessionChoice caller("CALLER " + std::to_string(session.first) + " ",
+                               RecordMatcher::Case::exact, std::nullopt, std::nullopt);
+    WalkPlan byCaller = plan;
+    byCaller.choice = &caller;
+    const auto [callers, callersForwards] = walkBothWays(log, byCaller);
+    EXPECT_EQ(callers.sessions, std::vector<Told::Session>{session}) << session.first;
+    EXPECT_EQ(callersForwards.sessions, callers.sessions) << session.first;
+  }
+
   // A session inside a block and one across two, each told with its match marked.
   const RecordNumber fourth = 1 + 1 + 7 + kBlock + kBlock / 2;
   for (const auto& [match, session] : {std::pair{fourth + 100, 3}, {RecordNumber{100}, 4}}) {

@@ -106,7 +106,8 @@ private:
         throw AnswerFailure{log.failureOf(error)};
       }
     }
-    if (length == 0) {
+    // A file to follow whose length is 0 is an empty log, to be followed from its start.
+    if (log.isStandardInput() || (length == 0 && !request_.follow)) {
       // Standard input, or a file whose length reads 0 though it may hold bytes (those the
       // system makes, under /proc): read as a stream, to its end.
       StreamWalk stream(plan_, answer);

@@ -84,6 +84,15 @@ TEST(LogFollower, WritesEachNewMatchWithItsLogonRecordAsTheLogGrows) {
   EXPECT_EQ(followed.status, AnswerOutcome::kTrouble);
 }
 
+// A log empty when the follow begins (a purge has just made it) is followed from its start.
+TEST(LogFollower, FollowsALogThatIsEmptyAtFirst) {
+  const Followed followed = follow(finding("X.ZIP"), "", {append(kAnn + kUpload)});
+  const std::vector<std::string> expected = {
+      "", "match 2      Uploaded   X.ZIP\nlogon 1 ANN ARBOR  03-20-87 08:00\n"};
+  EXPECT_EQ(followed.parts, expected);
+  EXPECT_EQ(followed.messages, Messages{kEnd});
+}
+
 // A log that shrinks or is replaced is said once, and followed from the end of what it then
 // holds, within the session its records end in.
 TEST(LogFollower, GoesOnFromTheEndOfALogThatShrankOrWasReplaced) {

@@ -150,23 +150,6 @@ std::string_view nameIn(std::string_view text, const ByteMasks& masks) {
   return text.substr(0, static_cast<std::size_t>(std::countr_zero(blankPairs)));
 }
 
-// Whether the first `count` bytes from `bytes` hold a dash, looked at 8 at a time.
-bool holdsADash(const char* bytes, std::size_t count) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  std::size_t at = 0;
-  for (; at + 8 <= count; at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes + at, 8);
-    word ^= kOnes * '-';
-    if (((word - kOnes) & ~word & kHighs) != 0) return true;
-  }
-  for (; at < count; ++at) {
-    if (bytes[at] == '-') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string ClockTime::text() const {
@@ -181,7 +164,7 @@ std::optional<CalendarDate> logonDate(std::string_view record) {
   return found ? std::optional(found->date) : std::nullopt;
 }
 
-int LogonDates::keyOf(std::string_view record) {
+int LogonDates::keyReadOf(std::string_view record) {
   const std::string_view text = record.substr(0, 64);
   const char* bytes = text.data();
   const std::size_t size = text.size();
@@ -192,7 +175,6 @@ int LogonDates::keyOf(std::string_view record) {
   if (at + 8 <= size && !(at > 0 && digit(at - 1)) && !digit(at + 8)) {
     std::uint64_t eight = 0;
     std::memcpy(&eight, bytes + at, 8);
-    if (lastKey_ != 0 && eight == lastBytes_ && !holdsADash(bytes, at + 2)) return lastKey_;
     if (bytes[at + 2] == '-' && bytes[at + 5] == '-' && digit(at) && digit(at + 1) &&
         digit(at + 3) && digit(at + 4) && digit(at + 6) && digit(at + 7) &&
         !holdsADash(bytes, at + 2)) {

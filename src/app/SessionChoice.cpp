@@ -18,12 +18,4 @@ SessionChoice::Verdict SessionChoice::judge(std::optional<std::string_view> logo
   return judgeHoldingTheCaller(logon);
 }
 
-SessionChoice::Verdict SessionChoice::judgeHoldingTheCaller(
-    std::optional<std::string_view> logon) const {
-  if (!since_ && !until_) return Verdict::chosen;
-  const int day = logon ? dates_.keyOf(*logon) : 0;
-  if (day == 0) return Verdict::undated;
-  return day < sinceKey_ || day > untilKey_ ? Verdict::leftOut : Verdict::chosen;
-}
-
 }  // namespace qm

@@ -35,7 +35,13 @@ public:
   // The caller's text, for a walk that finds the records holding it many at a time (none when it
   // is not asked), and judge() for a logon record known to hold it.
   const RecordMatcher* callerText() const { return caller_ ? &*caller_ : nullptr; }
-  Verdict judgeHoldingTheCaller(std::optional<std::string_view> logon) const;
+  // Inline: the date filters ask it of every logon record.
+  Verdict judgeHoldingTheCaller(std::optional<std::string_view> logon) const {
+    if (!since_ && !until_) return Verdict::chosen;
+    const int day = logon ? dates_.keyOf(*logon) : 0;
+    if (day == 0) return Verdict::undated;
+    return day < sinceKey_ || day > untilKey_ ? Verdict::leftOut : Verdict::chosen;
+  }
 
 private:
   std::optional<RecordMatcher> caller_;

@@ -318,15 +318,22 @@ private:
       sessionMatchIndices_.clear();
       return;
     }
-    judgeAndTell(first, last, logon);
+    const SessionChoice::Verdict verdict = plan_.choice->judgeHoldingTheCaller(logon);
+    if (verdict == SessionChoice::Verdict::chosen) return tell(first, last, logon);
+    if (verdict == SessionChoice::Verdict::undated) ++summary_.undated;
+    sessionMatchIndices_.clear();
   }
 
-  // A session that may be chosen, out of the walk's loop.
+  // A session judged already.
   void judgeAndTell(RecordNumber first, RecordNumber last, std::optional<std::string_view> logon) {
-    const MatchIndicesClearer clearAfter{sessionMatchIndices_};
     const SessionChoice::Verdict verdict = plan_.choice->judgeHoldingTheCaller(logon);
+    if (verdict == SessionChoice::Verdict::chosen) return tell(first, last, logon);
     if (verdict == SessionChoice::Verdict::undated) ++summary_.undated;
-    if (verdict != SessionChoice::Verdict::chosen) return;
+  }
+
+  // A chosen session, out of the walk's loop.
+  void tell(RecordNumber first, RecordNumber last, std::optional<std::string_view> logon) {
+    const MatchIndicesClearer clearAfter{sessionMatchIndices_};
     std::optional<ReportedRecord> logonRecord;
     if (logon) logonRecord = ReportedRecord{first, *logon};
     // Most sessions lie in the block being walked; one that goes on into the block above is

@@ -237,7 +237,7 @@ done
 
 # ---- the answers about sessions, an archive of logs, a pipe ------------------------------------
 # On the largest log: one caller's sessions, one day's, the sessions of one file's transfers, and
-# those of the needle in every 100th record (a session in 13 written out), each output to
+# those of the needle in every 100th record (a thirteenth of the log written out), each output to
 # /dev/null; their peak RSS against --find's.
 answer_caller='JUDY MEYER'
 answer_day=1987-03-20
@@ -245,6 +245,9 @@ answer_file=EDITR2.ZIP
 note "the answers about sessions, ${records[$large]} records"
 dir=$work/$large
 runs=$(runs_for "$large")
+# cat again beside them: the load of a shared machine changes over the minutes of a run.
+drive "cat_answers.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
+  sh -c 'exec cat CALLERS >/dev/null'
 drive "caller.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
   sh -c "exec '$quarrymark' --caller '$answer_caller' CALLERS >/dev/null"
 drive "days.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
@@ -624,6 +627,7 @@ target "\`--find\`, 1 record in 100 matching, output to /dev/null / \`cat CALLER
 target "\`--find\`, 1 record in 100 matching / \`tac \| grep -F\` the same, output to /dev/null ($large)" \
   "$(calc "$findhits_time" 3) s / $(calc "$tacgrephits_time" 3) s" \
   "$(calc "$findhits_time / $tacgrephits_time" 2)" "<=" 1
+cat_answers_time=$(get "cat_answers.$large.wall_median")
 for name in caller days session sessionhits; do
   answer_time=$(get "$name.$large.wall_median")
   limit=2
@@ -635,8 +639,8 @@ for name in caller days session sessionhits; do
     sessionhits) what="\`--session --find\`, 1 record in 100 matching" limit=3 ;;
   esac
   target "$what, output to /dev/null / \`cat CALLERS > /dev/null\` ($large)" \
-    "$(calc "$answer_time" 3) s / $(calc "$cat_time" 3) s" "$(calc "$answer_time / $cat_time" 2)" \
-    "<=" "$limit"
+    "$(calc "$answer_time" 3) s / $(calc "$cat_answers_time" 3) s" \
+    "$(calc "$answer_time / $cat_answers_time" 2)" "<=" "$limit"
 done
 find_rss=$(get "find.$large.rss_kib")
 answers_rss=$(printf '%s\n' "$(get "caller.$large.rss_kib")" "$(get "days.$large.rss_kib")" \
@@ -791,6 +795,7 @@ figure view_first "quarrymark \`--view\`: the first screen, $small"
 figure view_down "quarrymark \`--view\`: the first screen and Down, $small"
 figure view_pgdn "quarrymark \`--view\`: the first screen and PgDn, $small"
 figure follow "tmux: the viewer following, append to screen, $small"
+figure "cat_answers.$large" "\`cat CALLERS > /dev/null\` beside the answers about sessions, ${records[$large]}"
 figure "caller.$large" "quarrymark \`--caller '$answer_caller'\`, to /dev/null, ${records[$large]}"
 figure "days.$large" "quarrymark \`--since $answer_day --until $answer_day\`, to /dev/null, ${records[$large]}"
 figure "session.$large" "quarrymark \`--session --find $answer_file\`, to /dev/null, ${records[$large]}"

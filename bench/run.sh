@@ -245,17 +245,25 @@ answer_file=EDITR2.ZIP
 note "the answers about sessions, ${records[$large]} records"
 dir=$work/$large
 runs=$(runs_for "$large")
-# cat again beside them: the load of a shared machine changes over the minutes of a run.
-drive "cat_answers.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
-  sh -c 'exec cat CALLERS >/dev/null'
-drive "caller.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
-  sh -c "exec '$quarrymark' --caller '$answer_caller' CALLERS >/dev/null"
-drive "days.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
-  sh -c "exec '$quarrymark' --since $answer_day --until $answer_day CALLERS >/dev/null"
-drive "session.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
-  sh -c "exec '$quarrymark' --session --find $answer_file CALLERS >/dev/null"
-drive "sessionhits.$large" --runs "$runs" --warmup 1 --cwd "$dir" -- \
-  sh -c "exec '$quarrymark' --session --find $hit_needle hits.log >/dev/null"
+# They and cat take turns, round after round, as start and quit do, and the figures are the
+# medians of the rounds' medians: the load of a shared machine changes over the minutes of a run.
+answer_rounds=5
+((quick)) && answer_rounds=2
+for ((round = 1; round <= answer_rounds; ++round)); do
+  drive "cat_answers.$large.$round" --runs 3 --warmup 1 --cwd "$dir" -- \
+    sh -c 'exec cat CALLERS >/dev/null'
+  drive "caller.$large.$round" --runs 3 --warmup 1 --cwd "$dir" -- \
+    sh -c "exec '$quarrymark' --caller '$answer_caller' CALLERS >/dev/null"
+  drive "days.$large.$round" --runs 3 --warmup 1 --cwd "$dir" -- \
+    sh -c "exec '$quarrymark' --since $answer_day --until $answer_day CALLERS >/dev/null"
+  drive "session.$large.$round" --runs 3 --warmup 1 --cwd "$dir" -- \
+    sh -c "exec '$quarrymark' --session --find $answer_file CALLERS >/dev/null"
+  drive "sessionhits.$large.$round" --runs 3 --warmup 1 --cwd "$dir" -- \
+    sh -c "exec '$quarrymark' --session --find $hit_needle hits.log >/dev/null"
+done
+for name in cat_answers caller days session sessionhits; do
+  combine "$name.$large" "$answer_rounds"
+done
 for name in caller days session sessionhits; do
   [[ ${R[$name.$large.exit]:-} == 0 ]] ||
     failures+=("$name.$large: exited with status ${R[$name.$large.exit]:-?}, not 0 (found)")

@@ -43,9 +43,10 @@ void LogFollower::run() {
                         "): looking every second");
   }
   goOnFromTheEnd(offsetOfRecord(answered_ + 1));
+  // What the host wrote between the answer and the watch is answered before the first wait.
   for (;;) {
-    if (!watch_->waitForChange(error)) throw AnswerFailure{log_->failureOf(error)};
     lookAtTheLog();
+    if (!watch_->waitForChange(error)) throw AnswerFailure{log_->failureOf(error)};
   }
 }
 

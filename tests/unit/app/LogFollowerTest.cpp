@@ -84,6 +84,29 @@ TEST(LogFollower, WritesEachNewMatchWithItsLogonRecordAsTheLogGrows) {
   EXPECT_EQ(followed.status, AnswerOutcome::kTrouble);
 }
 
+// Records the host writes between the answer and the watch's start are answered all the same.
+TEST(LogFollower, AnswersWhatCameBeforeItsWatch) {
+  test::FakeFileSystem files;
+  files.callers().bytes = kAnn + kUpload;
+  // The answer reads the log first; the follow then looks for the newest session's logon.
+  files.beforeEachRead([&files](int readsBefore) {
+    if (readsBefore == 1) files.callers().bytes += record("     Downloaded X.ZIP");
+  });
+  AnswerRequest request = finding("X.ZIP");
+  request.follow = true;
+  test::StringSink out;
+  test::RecordedMessages messages;
+  std::string atFirstWait;
+  files.onEachWatchWait([&] {
+    atFirstWait = out.text();
+    return false;
+  });
+  answerLogs(files, request, out, messages);
+  EXPECT_EQ(atFirstWait,
+            "match 2      Uploaded   X.ZIP\nlogon 1 ANN ARBOR  03-20-87 08:00\n"
+            "match 3      Downloaded X.ZIP\nlogon 1 ANN ARBOR  03-20-87 08:00\n");
+}
+
 // A log empty when the follow begins (a purge has just made it) is followed from its start.
 TEST(LogFollower, FollowsALogThatIsEmptyAtFirst) {
   const Followed followed = follow(finding("X.ZIP"), "", {append(kAnn + kUpload)});

@@ -81,6 +81,25 @@ ByteMasks masksOf(std::string_view text) {
   return masks;
 }
 
+// Where the dashes of `text` (at most 64 bytes) stand: bit i for byte i.
+std::uint64_t dashesIn(std::string_view text) {
+#if QUARRYMARK_USE_SSE2
+  if (text.size() == 64) {
+    std::uint64_t dashes = 0;
+    for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+      const __m128i chunk =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + quarter * 16));
+      dashes |= maskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('-')), quarter);
+    }
+    return dashes;
+  }
+#endif
+  std::uint64_t dashes = 0;
+  for (std::size_t at = 0; at < text.size(); ++at)
+    dashes |= std::uint64_t{text[at] == '-'} << at;
+  return dashes;
+}
+
 int twoDigits(std::string_view text, std::size_t at) {
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
@@ -164,32 +183,38 @@ std::optional<CalendarDate> logonDate(std::string_view record) {
   return found ? std::optional(found->date) : std::nullopt;
 }
 
-int LogonDates::keyReadOf(std::string_view record) {
+int LogonDates::keyOf(std::string_view record) {
   const std::string_view text = record.substr(0, 64);
-  const char* bytes = text.data();
-  const std::size_t size = text.size();
   const std::size_t at = column_;
-  const auto digit = [&](std::size_t i) { return i < size && isDigit(bytes[i]); };
+  if (at + 8 > text.size()) return keyReadOf(text);
+  const char* bytes = text.data();
+  const auto digit = [&](std::size_t i) { return i < text.size() && isDigit(bytes[i]); };
   // A date at the column is the first date when its first dash is the text's first: every date
   // has a dash two bytes on from its start.
-  if (at + 8 <= size && !(at > 0 && digit(at - 1)) && !digit(at + 8)) {
-    std::uint64_t eight = 0;
-    std::memcpy(&eight, bytes + at, 8);
-    if (bytes[at + 2] == '-' && bytes[at + 5] == '-' && digit(at) && digit(at + 1) &&
-        digit(at + 3) && digit(at + 4) && digit(at + 6) && digit(at + 7) &&
-        !holdsADash(bytes, at + 2)) {
-      const int month = twoDigits(text, at);
-      const int day = twoDigits(text, at + 3);
-      const int year = yearOfTwoDigits(twoDigits(text, at + 6));
-      // Every month has its first 28 days.
-      if (month >= 1 && month <= 12 && day >= 1 &&
-          (day <= 28 || isCalendarDate(year, month, day))) {
-        lastBytes_ = eight;
-        lastKey_ = CalendarDate{year, month, day}.key();
-        return lastKey_;
-      }
+  if ((at > 0 && digit(at - 1)) || digit(at + 8) ||
+      (dashesIn(text) & ((std::uint64_t{1} << (at + 2)) - 1)) != 0) {
+    return keyReadOf(text);
+  }
+  std::uint64_t eight = 0;
+  std::memcpy(&eight, bytes + at, 8);
+  if (lastKey_ != 0 && eight == lastBytes_) return lastKey_;  // the calls of one day
+  if (bytes[at + 2] == '-' && bytes[at + 5] == '-' && digit(at) && digit(at + 1) && digit(at + 3) &&
+      digit(at + 4) && digit(at + 6) && digit(at + 7)) {
+    const int month = twoDigits(text, at);
+    const int day = twoDigits(text, at + 3);
+    const int year = yearOfTwoDigits(twoDigits(text, at + 6));
+    // Every month has its first 28 days.
+    if (month >= 1 && month <= 12 && day >= 1 && (day <= 28 || isCalendarDate(year, month, day))) {
+      lastBytes_ = eight;
+      lastKey_ = CalendarDate{year, month, day}.key();
+      return lastKey_;
     }
   }
+  return keyReadOf(text);
+}
+
+// The text read whole: where its first date stands is remembered.
+int LogonDates::keyReadOf(std::string_view text) {
   const auto found = firstDate(text, masksOf(text));
   if (!found) return 0;
   column_ = found->start;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,43 +70,11 @@ public:
     const int key = keyOf(record);
     return key != 0 ? std::optional(CalendarDate::ofKey(key)) : std::nullopt;
   }
-  // The date's key (CalendarDate::key), 0 for none. Inline where it is the last one's: the
-  // date filters ask it of every logon record.
-  int keyOf(std::string_view record) {
-    const std::size_t at = column_;
-    if (lastKey_ != 0 && at + 8 <= record.size() && record.size() <= 64) {
-      const char* bytes = record.data();
-      std::uint64_t eight = 0;
-      std::memcpy(&eight, bytes + at, 8);
-      const auto digit = [&](std::size_t i) {
-        return i < record.size() && bytes[i] >= '0' && bytes[i] <= '9';
-      };
-      if (eight == lastBytes_ && !(at > 0 && digit(at - 1)) && !digit(at + 8) &&
-          !holdsADash(bytes, at + 2)) {
-        return lastKey_;
-      }
-    }
-    return keyReadOf(record);
-  }
+  // The date's key (CalendarDate::key), 0 for none.
+  int keyOf(std::string_view record);
 
 private:
-  int keyReadOf(std::string_view record);
-  // Whether the first `count` bytes from `bytes` hold a dash, looked at 8 at a time.
-  static bool holdsADash(const char* bytes, std::size_t count) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
-    std::size_t at = 0;
-    for (; at + 8 <= count; at += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes + at, 8);
-      word ^= kOnes * '-';
-      if (((word - kOnes) & ~word & kHighs) != 0) return true;
-    }
-    for (; at < count; ++at) {
-      if (bytes[at] == '-') return true;
-    }
-    return false;
-  }
+  int keyReadOf(std::string_view text);
 
   static constexpr std::size_t kNone = 64;
   std::size_t column_ = kNone;

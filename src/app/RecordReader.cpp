@@ -7,11 +7,6 @@
 
 namespace qm {
 
-std::string_view RecordBlock::record(RecordNumber number) const {
-  if (number < first || number - first >= count()) return {};
-  return bytes.substr(static_cast<std::size_t>(number - first) * kRecordLength, kRecordLength);
-}
-
 std::string_view RecordBlock::wholeRecords() const {
   return {bytes.data(), static_cast<std::size_t>(count()) * kRecordLength};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,7 +28,12 @@ struct RecordBlock {
   // The records that hold a byte, a partial last one included.
   RecordNumber count() const { return recordsIn(bytes.size()); }
   // Record `number` as read: 64 bytes, fewer for a partial last record; empty outside the block.
-  std::string_view record(RecordNumber number) const;
+  // Inline: the walks over a log's sessions ask it of every logon record.
+  std::string_view record(RecordNumber number) const {
+    if (number < first || number - first >= count()) return {};
+    const auto at = static_cast<std::size_t>(number - first) * kRecordLength;
+    return {bytes.data() + at, std::min(kRecordLength, bytes.size() - at)};
+  }
   // The block's records with a partial last one completed by NULs: count() records of 64 bytes.
   std::string_view wholeRecords() const;
 };

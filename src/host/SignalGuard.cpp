@@ -34,8 +34,9 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kOtherSignals[] = {SIGCONT, SIGWINCH, SIGPIPE};
 
-// How long a way out waits for a terminal that takes no output: it must not keep the process
-// from ending when the terminal has stopped reading (flow control, a stuck pane).
+// How long a signal that ends the program waits for a terminal that takes no output: it must
+// not keep the process from ending when the terminal has stopped reading (flow control, a stuck
+// pane). The program's own ways out wait as long as it takes, a signal still ending them.
 constexpr long kLeaveWaitNanoseconds = 200'000'000;
 
 // What the program holds of the terminal, as bits.
@@ -472,11 +473,14 @@ void SignalGuard::giveBack(const std::string& sequence) {
     const int holding = state.holding.load();
     if (holding != 0 && inForeground()) {
       if ((holding & kScreen) != 0) {
-        const timespec start = startOfWait();
-        if (state.shapeChanged.exchange(false)) {
-          writeWithoutBlocking(handover_.shapeReset.data(), handover_.shapeReset.size(), start);
+        // A write that fails is given up: there is nowhere to report it. The flag goes only
+        // once the reset is written, so that a signal that ends the wait still writes it.
+        int error = 0;
+        if (state.shapeChanged.load()) {
+          writeWhole(state.ttyFd, handover_.shapeReset, error);
+          state.shapeChanged = false;
         }
-        writeWithoutBlocking(sequence.data(), sequence.size(), start);
+        writeWhole(state.ttyFd, sequence, error);
       }
       if ((holding & kModes) != 0) ::tcsetattr(state.ttyFd, TCSANOW, &state.shellModes);
     }

@@ -70,9 +70,10 @@ public:
   // Stops the program's job, as the terminal does when the suspend character is typed.
   void suspendJob();
   // Gives the terminal back for good: `sequence` (the cursor-shape reset is put before it when
-  // the shape was changed), written without waiting more than a moment for a terminal that takes
-  // no output, and the terminal's modes; then the signal dispositions as they were. A stop waits
-  // until it is done; a signal that ends the program gives the terminal back itself.
+  // the shape was changed), written whole however long a terminal whose output is stopped makes
+  // it wait, as every frame is, and the terminal's modes; then the signal dispositions as they
+  // were. A stop waits until it is done; a signal that ends the program cuts the wait short, its
+  // handler still installed, and gives the terminal back itself without waiting for long.
   void giveBack(const std::string& sequence);
   // The same with the leave sequence the signal handlers write.
   void giveBack() { giveBack(handover_.leave); }

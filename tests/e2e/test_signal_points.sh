@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A signal at each point where the program changes its terminal, in tmux: during the start, at
 # each change of the terminal's modes and after the enter sequence; after a stop, while the
-# program takes the terminal again; and on the way out after a failure or a break while the
-# terminal takes no output. Each point is made exact by a preloaded pause (shims/pause_after.cpp)
-# or by the program's own wait in a write; afterwards `stty -a` and the pane's modes are as before
-# and the status is the signal's.
+# program takes the terminal again; and on every way out (a failure, a break, a quit, the
+# viewer's quit) while the terminal takes no output. Each point is made exact by a preloaded
+# pause (shims/pause_after.cpp) or by the program's own wait in a write; afterwards `stty -a` and
+# the pane's modes are as before and the status is the signal's.
 # Arguments: the quarrymark binary, a work directory.
 
 # shellcheck source=lib.sh
@@ -22,13 +22,14 @@ START_CALLS=3
 # to ./status, its terminal's modes to ./stty.program, then the line EXIT=status; then THEN.
 PAUSE=''
 THEN=''
+ARGS=''
 write_run_script() {
   local preload=''
   [[ -n $PAUSE ]] && preload="LD_PRELOAD=$(printf %q "$PAUSE_SHIM") QM_PAUSE_FILE=paused $PAUSE \
 ASAN_OPTIONS=verify_asan_link_order=0"
   cat >"$E2E_DIR/run.sh" <<EOF
 ulimit -c 0
-$preload ./quarrymark
+$preload ./quarrymark $ARGS
 echo \$? >status
 stty -a >stty.program
 echo "EXIT=\$(cat status)"
@@ -136,17 +137,44 @@ place_directory() {
   write_run_script && mkdir "$E2E_DIR/CALLERS"
 }
 
-# From the title screen to the key wait of WAY: failure (CALLERS a directory) or break (Ctrl-C
-# at the prompt).
-go_to_key_wait() {
+place_sample() {
+  write_run_script && cp "$E2E_SAMPLE" "$E2E_DIR/CALLERS"
+}
+
+# The program started for WAY (failure: CALLERS is a directory; break, quit: the sample; view:
+# the viewer on the sample), at the key wait before WAY's last key.
+start_for_way() {
   case $1 in
-    failure) e2e_search_for '' || return 1 ;;
+    failure)
+      e2e_start_over_shell_screen 'sh run.sh' place_directory || return 1
+      e2e_find_program && e2e_search_for '' || return 1
+      ;;
     break)
-      e2e_open_prompt || return 1
+      e2e_start_over_shell_screen 'sh run.sh' place_sample || return 1
+      e2e_find_program && e2e_open_prompt || return 1
       e2e_keys C-c
       ;;
+    quit)
+      e2e_start_over_shell_screen 'sh run.sh' place_sample || return 1
+      e2e_find_program || return 1
+      ;;
+    view)
+      ARGS=--view
+      e2e_start_over_shell_screen 'sh run.sh' place_sample no-title || return 1
+      ARGS=''
+      e2e_wait_match '^ CALLERS │ 2977-3000/3000' && e2e_find_program || return 1
+      ;;
   esac
-  e2e_wait_match "^$E2E_HIT_ANY_KEY" && e2e_wait_idle
+  if [[ $1 == failure || $1 == break ]]; then e2e_wait_match "^$E2E_HIT_ANY_KEY" || return 1; fi
+  e2e_wait_idle
+}
+
+# The status WAY ends with on its own.
+status_of_way() {
+  case $1 in
+    failure | break) echo 1 ;;
+    *) echo 0 ;;
+  esac
 }
 
 ended_or_writing() {
@@ -159,38 +187,69 @@ written_descriptor() {
   read -r call fd _ <"/proc/$E2E_PID/syscall" && echo $((fd))
 }
 
-# The key that ends the key wait of WAY, typed while the terminal takes no output: the program
-# gives the terminal back without waiting for it for long and ends on its own; where it waits in
-# a write, SIGNAL ends it at once: by its handler while the program has the terminal, by its
-# default action once the program has given it back and writes its message (the status is then
-# 128 + the signal's number, for a hang-up too). Either way the terminal's modes are given back.
-# The status is read from the file, as the line the pane shows is not checked.
+# Whether the program has a handler for SIGNAL (its bit in SigCgt of /proc/PID/status).
+handles_signal() {
+  local caught
+  caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$E2E_PID/status" 2>/dev/null) || return 1
+  (((16#$caught >> ($(kill -l "$1") - 1)) & 1))
+}
+
+# WAY's last key (the key after a failure's "Hit any key to return to system" or after
+# `*Break*`, 3 at the menu, q in the viewer) typed while the terminal takes no output: the program
+# waits to give the terminal back as long as the terminal takes no output, in a write to the
+# terminal (not to standard output or error: that is its message, after a give-back that lost
+# its leave sequence), with its signal handlers installed. With SIGNAL, sent then, the handler
+# ends it at once with the signal's status and the terminal's modes given back (the leave
+# sequence, which the terminal does not take, is not checked); without one, once the output goes
+# on the program ends on its own and the pane is as before: out of the alternate screen, the
+# cursor shown, keypad mode off. The status is read from the file, as the pane may still show
+# the program's screen.
 check_way_out_stalled() {
-  local way=$1 signal=$2
-  e2e_start_over_shell_screen 'sh run.sh' place_directory || return 1
-  e2e_find_program || return 1
-  go_to_key_wait "$way" || return 1
+  local way=$1 signal=${2-} key fd status
+  start_for_way "$way" || return 1
+  case $way in quit) key=3 ;; view) key=q ;; *) key=Space ;; esac
   e2e_terminal_output off || { e2e_fail "cannot stop the terminal's output"; return 1; }
-  e2e_keys Space
-  local status=1 fd
-  if e2e_until "$E2E_TIMEOUT" ended_or_writing && ! e2e_process_ended "$E2E_PID" &&
-    fd=$(written_descriptor); then
-    status=$(status_of "$signal")
-    ((fd == 1 || fd == 2)) && status=$((128 + $(kill -l "$signal")))
+  e2e_keys "$key"
+  if ! e2e_until "$E2E_TIMEOUT" ended_or_writing || e2e_process_ended "$E2E_PID" ||
+    ! fd=$(written_descriptor); then
+    e2e_fail "the program ended without waiting for its terminal"
+  elif ((fd == 1 || fd == 2)); then
+    e2e_fail "the program waits to write to descriptor $fd: it gave the terminal back without waiting for it"
+  elif ! handles_signal TERM || ! handles_signal INT || ! handles_signal HUP; then
+    e2e_fail "the program waits for its terminal without its handlers: $(grep SigCgt "/proc/$E2E_PID/status")"
+  fi
+  if ((E2E_CHECK_FAILED)); then
+    e2e_terminal_output on
+    return 1
+  fi
+  status=$(status_of_way "$way")
+  if [[ -n $signal ]]; then
     echo "     (waits in a write to descriptor $fd: $signal sent)"
     send "$signal"
+    status=$(status_of "$signal")
+    if ! e2e_until "$E2E_TIMEOUT" e2e_process_ended "$E2E_PID"; then
+      e2e_fail "the program did not end at the $signal: at '$(cat "/proc/$E2E_PID/syscall" 2>&1)'," \
+        "$(grep SigBlk "/proc/$E2E_PID/status" 2>&1)"
+    fi
   fi
-  local ended=0
-  e2e_until "$E2E_TIMEOUT" e2e_process_ended "$E2E_PID" && ended=1
-  ((ended)) || e2e_fail "the program did not end: at '$(cat "/proc/$E2E_PID/syscall" 2>&1)'," \
-    "$(grep SigBlk "/proc/$E2E_PID/status" 2>&1)"
   e2e_terminal_output on || return 1
-  ((ended)) || return 1
+  ((E2E_CHECK_FAILED == 0)) || return 1
   e2e_until "$E2E_TIMEOUT" test -s "$E2E_DIR/stty.program" || { e2e_fail "no stty.program"; return 1; }
   [[ $(<"$E2E_DIR/status") == "$status" ]] ||
     e2e_fail "exit status $(<"$E2E_DIR/status"), expected $status"
   e2e_expect_stty_kept "$E2E_DIR/stty.before" "$E2E_DIR/stty.program"
+  if [[ -z $signal ]]; then
+    e2e_wait_exit && e2e_expect_pane_modes_kept
+  fi
+  ((E2E_CHECK_FAILED == 0))
 }
+
+# The ways out with the terminal's output stopped at the last key, each with the signal sent
+# while it waits, if any.
+STALLED_WAYS=(
+  "failure" "failure TERM" "failure INT" "break" "break HUP" "quit" "quit TERM" "view"
+  "view HUP"
+)
 
 # Call, signal and where, at the start: the three changes of the modes, and the enter sequence.
 START_POINTS=(
@@ -215,10 +274,9 @@ for point in "${RESUME_POINTS[@]}"; do
 done
 e2e_check "TSTP, then TERM while the program waits to write to a stopped terminal: modes given back" \
   check_resume_stalled
-e2e_check "the key after a failure with the terminal's output stopped: the program still ends" \
-  check_way_out_stalled failure TERM
-e2e_check "the key after a failure with the terminal's output stopped, then INT: the program ends" \
-  check_way_out_stalled failure INT
-e2e_check "the key after *Break* with the terminal's output stopped, then HUP: the program ends" \
-  check_way_out_stalled break HUP
+for way in "${STALLED_WAYS[@]}"; do
+  read -r name signal <<<"$way"
+  e2e_check "the last key of the $name with the terminal's output stopped: waits for it${signal:+, ends at $signal}" \
+    check_way_out_stalled "$name" "$signal"
+done
 e2e_finish

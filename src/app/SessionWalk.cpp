@@ -505,17 +505,16 @@ void StreamWalk::takePart(const RecordBlock& block, std::size_t from, std::size_
       const RecordNumber number = numberOf(nextMatch_);
       const std::string_view record = block.record(number);
       if (!plan_.inOrder) {
-        visitor_.match({number, record}, logon_ ? std::optional(logon_->reported()) : std::nullopt);
+        visitor_.match({number, record}, logonRecord());
       } else {
         matches_.push_back({KeptRecord::of(number, record), currentLogon()});
       }
     }
     return;
   }
-  // Without a text to find, a session's verdict is known from its logon record on; with one,
-  // its records are held until it ends, when it is known whether it held a match.
-  const bool held =
-      plan_.inOrder && (plan_.matcher != nullptr || verdict() == SessionChoice::Verdict::chosen);
+  // A session's verdict is known from its logon record on; with a text to find, a chosen
+  // session's records are held until it ends, when it is known whether it held a match.
+  const bool held = plan_.inOrder && judgement() == SessionChoice::Verdict::chosen;
   const std::size_t firstHeld = current_.records.size();
   if (held) {
     for (std::size_t index = from; index < to; ++index)
@@ -533,6 +532,7 @@ void StreamWalk::startSession(RecordNumber number, std::optional<std::string_vie
   if (logon) logon_ = KeptRecord::of(number, *logon);
   logonIndex_.reset();
   verdict_.reset();
+  undatedCounted_ = false;
   sessionMatches_ = 0;
   current_ = HeldSession{};
   current_.first = number;
@@ -542,22 +542,36 @@ void StreamWalk::endSession(RecordNumber last) {
   if (plan_.answer != WalkPlan::Answer::sessions || last < current_.first) return;
   if (plan_.matcher != nullptr && sessionMatches_ == 0) return;
   if (verdict() != SessionChoice::Verdict::chosen) return;
-  current_.logon = currentLogon();
   current_.last = last;
   if (!plan_.inOrder) {
-    tellSession(current_);
+    // Told at once: nothing of it is kept.
+    HeldSessionRecords records(current_.records);
+    visitor_.session(current_.first, last, logonRecord(), records);
   } else {
+    current_.logon = currentLogon();
     sessions_.push_back(std::move(current_));
   }
   current_ = HeldSession{};
 }
 
-SessionChoice::Verdict StreamWalk::verdict() {
+SessionChoice::Verdict StreamWalk::judgement() {
   if (!verdict_) {
     verdict_ = plan_.choice->judge(logon_ ? std::optional(logon_->reported().bytes) : std::nullopt);
-    if (*verdict_ == SessionChoice::Verdict::undated) ++summary_.undated;
   }
   return *verdict_;
+}
+
+SessionChoice::Verdict StreamWalk::verdict() {
+  const SessionChoice::Verdict verdict = judgement();
+  if (verdict == SessionChoice::Verdict::undated && !undatedCounted_) {
+    ++summary_.undated;
+    undatedCounted_ = true;
+  }
+  return verdict;
+}
+
+std::optional<ReportedRecord> StreamWalk::logonRecord() const {
+  return logon_ ? std::optional(logon_->reported()) : std::nullopt;
 }
 
 std::size_t StreamWalk::currentLogon() {

@@ -125,7 +125,8 @@ WalkSummary walkBackwards(LogReaders& readers, const NamedLog& log, std::uint64_
 
 // A stream (standard input, a file whose length reads 0), read once from its start to its end:
 // what the answer is to tell is held until the end (memory grows with the answer alone; with
-// --session, also with the session being read, until it ends), then told newest first.
+// --session, also with the chosen session being read, until it ends), then told newest first.
+// Where the order does not matter (a count) nothing is held: what is found is told at once.
 class StreamWalk {
 public:
   StreamWalk(const WalkPlan& plan, SessionVisitor& visitor) : plan_(plan), visitor_(visitor) {}
@@ -152,8 +153,12 @@ private:
   void takePart(const RecordBlock& block, std::size_t from, std::size_t to);
   void startSession(RecordNumber number, std::optional<std::string_view> logon);
   void endSession(RecordNumber last);
-  // The verdict on the session being read, judged the first time it is asked.
+  // The verdict on the session being read, judged the first time it is asked; verdict() is the
+  // answer's, which also counts the session once where it is left out for want of a date.
+  SessionChoice::Verdict judgement();
   SessionChoice::Verdict verdict();
+  // The session being read's logon record (none: before the first).
+  std::optional<ReportedRecord> logonRecord() const;
   // The index in logons_ of the session being read's logon record, kept the first time it is
   // asked.
   std::size_t currentLogon();
@@ -171,6 +176,7 @@ private:
   std::optional<KeptRecord> logon_;
   std::optional<std::size_t> logonIndex_;
   std::optional<SessionChoice::Verdict> verdict_;
+  bool undatedCounted_ = false;
   std::int64_t sessionMatches_ = 0;
   HeldSession current_;
   // The next match in the block being read.

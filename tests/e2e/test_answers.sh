@@ -121,6 +121,68 @@ check_standard_input_from_a_pipe() {
     e2e_fail "a partial record from a pipe: '$OUT'"
 }
 
+# Bytes the process PID has read, and KiB of its resident set.
+bytes_read() {
+  local line
+  line=$(grep '^rchar:' "/proc/$1/io") && echo "${line#rchar: }"
+}
+resident_kib() {
+  local line
+  line=$(grep '^VmRSS:' "/proc/$1/status") || return 1
+  read -r _ kib _ <<<"$line"
+  echo "$kib"
+}
+# Whether PID has read BYTES; a process that has ended never will.
+has_read() {
+  local read
+  read=$(bytes_read "$1") || { E2E_WAIT_HOPELESS=1; return 1; }
+  ((read >= $2))
+}
+
+# An answer that needs nothing of what it has read holds nothing of it, however long the pipe:
+# the resident set after a million records is what it was after the first 64 thousand. Each
+# case is LOG|STATUS|OUTPUT|ARGUMENTS..., OUTPUT a pattern: counts of sessions (the logon record of
+# each kept for a moment at most), and whole sessions asked of a log whose records hold no logon
+# record, so that its one session, which no caller's text chooses, is as long as the log.
+check_answering_a_pipe_holds_nothing() {
+  local fifo=$E2E_WORK/fifo
+  e2e_make_log "$E2E_WORK/text" --records 1000000 --seed 3 || return 1
+  e2e_make_log "$E2E_WORK/nul" --records 1000000 --shape nul || return 1
+  local first=$((65536 * 64)) case
+  for case in "text|0|^[1-9][0-9]*$|-c|-u|, TX " "text|0|^[1-9][0-9]*$|-c|-s|-f|Logged off" \
+    "text|0|^[1-9][0-9]*$|-c|-S|1987-01-01" "nul|1|^$|-u|SMITH|-s|-f|x"; do
+    local name expected pattern arguments
+    IFS='|' read -r name expected pattern arguments <<<"$case"
+    IFS='|' read -r -a arguments <<<"$arguments"
+    local log=$E2E_WORK/$name size
+    size=$(stat -c %s "$log")
+    rm -f "$fifo"
+    mkfifo "$fifo" || return 1
+    "$E2E_BIN" "${arguments[@]}" - <"$fifo" >"$E2E_WORK/out" &
+    local answer=$! writer
+    exec {writer}>"$fifo"
+    head -c "$first" "$log" >&"$writer"
+    # Whole blocks are taken in as they come; the last one read waits for the rest of its bytes.
+    e2e_until "$E2E_TIMEOUT" has_read "$answer" "$first" ||
+      e2e_fail "${arguments[*]}: the first records were not read"
+    local before after
+    before=$(resident_kib "$answer")
+    tail -c +$((first + 1)) "$log" >&"$writer"
+    e2e_until "$E2E_TIMEOUT" has_read "$answer" "$size" ||
+      e2e_fail "${arguments[*]}: the log was not read"
+    after=$(resident_kib "$answer")
+    exec {writer}>&-
+    local status=0
+    wait "$answer" || status=$?
+    ((status == expected)) || e2e_fail "${arguments[*]}: status $status"
+    [[ $(<"$E2E_WORK/out") =~ $pattern ]] ||
+      e2e_fail "${arguments[*]}: the output is '$(<"$E2E_WORK/out")'"
+    ((after - before < 2048)) ||
+      e2e_fail "${arguments[*]}: the resident set grew from $before KiB to $after KiB"
+  done
+  ((E2E_CHECK_FAILED == 0))
+}
+
 # The JSON of sessions, read back by python's json module: each object's fields against the
 # sample's records.
 check_json_sessions_read_back() {
@@ -245,6 +307,8 @@ e2e_check "several logs are answered in turn behind their paths; a missing one g
   check_several_logs
 e2e_check "- reads standard input from a pipe, as the file is answered" \
   check_standard_input_from_a_pipe
+e2e_check "an answer from a pipe that needs nothing of what it has read holds nothing of it" \
+  check_answering_a_pipe_holds_nothing
 e2e_check "the JSON of sessions reads back with python's json, field by field" \
   check_json_sessions_read_back
 e2e_check "--follow prints new matches as records come, through a truncation and a replacement" \

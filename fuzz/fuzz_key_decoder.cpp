@@ -1,11 +1,12 @@
 // Any bytes from the terminal, in chunks that arrive at fuzzed times, through the key decoder;
 // between them whole escape units (CSI and SS3, OSC/APC/PM, DCS and SOS strings, each also in
 // its 8-bit forms, raw and in UTF-8; mouse reports, Linux function keys, Alt with a letter or
-// any other key, Alt before a CSI or SS3 sequence, a lone Esc) fed from a settled decoder. Every
-// key value must be one byte other than NUL or NUL and a scan code, never more keys than bytes
-// nor more waiting than the queue holds, nothing left waiting past its deadline, and a whole
-// unit gives at most one key and never a stray Esc: Alt with a key gives exactly one extended
-// key, Alt before a sequence at most one.
+// any other key, Esc [, Esc ], Esc _ or Esc ^ alone, Alt before a CSI or SS3 sequence, a lone
+// Esc) fed from a settled decoder. Every key value must be one byte other than NUL or NUL and a
+// scan code, never more keys than bytes nor more waiting than the queue holds, nothing left
+// waiting past its deadline, and a whole unit gives at most one key and never a stray Esc: Alt
+// with a key (a bare introducer included) gives exactly one extended key, Alt before a sequence
+// at most one.
 
 #include <algorithm>
 #include <chrono>
@@ -196,8 +197,9 @@ std::string altWithKey(FuzzInput& input, KeyDecoder::Charset charset) {
     return std::string{kEsc, static_cast<char>(0xC0 | code >> 6),
                        static_cast<char>(0x80 | (code & 0x3F))};
   }
+  // [ ] _ ^ begin a sequence or a string, which alone (the unit is settled) are Alt keys too.
   char byte = static_cast<char>(input.byte() % 0x80);
-  if (std::string_view("\x1b[]_^\\").find(byte) != std::string_view::npos) byte = '\r';
+  if (byte == kEsc || byte == '\\') byte = '\r';
   return std::string{kEsc, byte};
 }
 

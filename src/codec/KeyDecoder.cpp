@@ -97,9 +97,18 @@ void KeyDecoder::expireIfDue(TimePoint now) {
 
 // Nothing more came: a lone Esc is the Esc key, Esc O, Esc P and Esc X are Alt with the letter
 // (unless the terminal has a key of that string) and what was held after them typed keys, Esc
-// and the start of a character is Alt with a key, and any other unfinished unit is dropped.
+// [, Esc ], Esc _ and Esc ^ alone are Alt with the symbol, Esc and the start of a character is
+// Alt with a key, and any other unfinished unit is dropped.
 void KeyDecoder::settleTimedOut() {
   switch (state_) {
+    case State::csi:
+    case State::string:
+      if (isBareIntroducer()) {
+        finishAsAltSymbol();
+      } else {
+        dropUnit();
+      }
+      break;
     case State::utf8:
       state_ = State::ground;
       pushAltCharacter();
@@ -238,9 +247,7 @@ bool KeyDecoder::stepAltAscii(unsigned char byte) {
   } else if (byte == '\\') {
     dropUnit();  // ST, the end of a string whose start was taken as keys: no key
   } else {
-    const unsigned char code = altSymbolScanCode(byte);
-    push(extendedKey(code != 0 ? code : scan::kOtherKey));
-    dropUnit();
+    finishAsAltSymbol();
   }
   return true;
 }
@@ -363,6 +370,7 @@ bool KeyDecoder::stepString(unsigned char byte) {
     beginUnit(State::escape, kEsc);
     return false;
   }
+  if (unit_.size() == 2) append(byte);  // no longer the introducer alone
   if (byte == kEsc) {
     state_ = State::stringEscape;
   } else if (endsString(byte)) {
@@ -494,6 +502,19 @@ void KeyDecoder::finishAsAltLetter() {
   } else {
     push(extendedKey(altLetterScanCode(unit_[1])));
   }
+  dropUnit();
+}
+
+// Esc [, Esc ], Esc _ or Esc ^ typed, with nothing after it: no 8-bit introducer, no
+// parameter or body byte (a string keeps its first one in the unit to tell).
+bool KeyDecoder::isBareIntroducer() const {
+  return unit_.size() == 2 && !eightBit_ &&
+         std::string_view("[]_^").find(unit_[1]) != std::string_view::npos;
+}
+
+void KeyDecoder::finishAsAltSymbol() {
+  const unsigned char code = altSymbolScanCode(static_cast<unsigned char>(unit_[1]));
+  push(extendedKey(code != 0 ? code : scan::kOtherKey));
   dropUnit();
 }
 

@@ -27,7 +27,9 @@ namespace qm {
 // anything else (a string, another Esc) is the Esc key. A DCS or SOS string whose introducer reads
 // as Alt with a letter (Esc P q, Esc X) is dropped only when its terminator comes in the same
 // burst, before a pause of kEscapeDelay; otherwise it was Alt with the letter, and what followed it
-// is typed keys. An Esc that nothing follows for kEscapeDelay is the Esc key. At most
+// is typed keys. Esc [, Esc ], Esc _ and Esc ^ that nothing follows for kEscapeDelay are Alt
+// with the symbol, as Esc O and Esc P are Alt with the letter; any other unit cut short is
+// dropped. An Esc that nothing follows for kEscapeDelay is the Esc key. At most
 // kMaxQueuedKeys keys wait to be read; those that do not fit are dropped. The decoder reads no
 // clock: bytes come with the time they arrived and keys are asked for with the time it is now.
 class KeyDecoder {
@@ -99,6 +101,9 @@ private:
   // The unit in unit_ is complete: its key (terminfo first, then the built-in forms) if any.
   void finishUnit();
   void finishAsAltLetter();
+  bool isBareIntroducer() const;
+  // Esc and a byte that is no letter: Alt with it, the PC keyboard's code or else kOtherKey.
+  void finishAsAltSymbol();
   // Esc O cut short: alone it is Alt-O, with parameters it is dropped.
   void finishShortSs3();
   // The string after Esc P or Esc X did not end in its burst: Alt with the letter, then the

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Keys with modifiers as terminals send them, in tmux: Alt with Enter, Tab, a symbol, a control
-# key or a character beyond ASCII (Esc and the key), Alt as an Esc before a cursor key's sequence
-# (rxvt), and Shift, Ctrl or Alt with the function and cursor keys are one key each, never Esc
-# and a key. At the menu and in the browser each beeps once and changes nothing; in the line
-# editor they change nothing; at a search stop they go on with the search. Each key that beeps
-# writes one bell, several keys in one write included; a paste of thousands of them rings a
-# bounded number.
+# Keys with modifiers as terminals send them, in tmux: Alt with Enter, Tab, a symbol (those that
+# begin a sequence, [ ] _ ^, sent alone), a control key or a character beyond ASCII (Esc and the
+# key), Alt as an Esc before a cursor key's sequence (rxvt), and Shift, Ctrl or Alt with the
+# function and cursor keys are one key each, never Esc and a key. At the menu and in the browser
+# each beeps once and changes nothing; in the line editor they change nothing; at a search stop
+# they go on with the search. Each key that beeps writes one bell, several keys in one write
+# included; a paste of thousands of them rings a bounded number.
 # Arguments: the quarrymark binary, a work directory.
 
 # shellcheck source=lib.sh
@@ -25,6 +25,10 @@ KEYS=(
   "Alt-Enter|keys M-Enter"
   "Alt-Tab|keys M-Tab"
   "Alt-comma|hex 1b 2c"
+  "Alt-[, Esc [ alone|hex 1b 5b"
+  "Alt-], Esc ] alone|hex 1b 5d"
+  "Alt-_, Esc _ alone|hex 1b 5f"
+  "Alt-^, Esc ^ alone|hex 1b 5e"
   "Alt-Ctrl-A|hex 1b 01"
   "Alt-é|keys M-é"
   "Alt-€, no character of the code page|hex 1b e2 82 ac"

@@ -352,6 +352,51 @@ bool isAltKeyPrefix(std::string_view prefix) {
   return (second >= 0xc2 && second <= 0xf4) || (std::ispunct(second) && !startsSequence);
 }
 
+// Esc and the byte that introduces a CSI sequence or a string, alone.
+bool isBareIntroducer(std::string_view prefix) {
+  return prefix == "\x1b[" || prefix == "\x1b]" || prefix == "\x1b_" || prefix == "\x1b^";
+}
+
+// An introducer that nothing follows within the escape delay is Alt with its byte, as Esc O and
+// Esc P are Alt with the letter; one with a parameter or a byte of its string after it, or in
+// its 8-bit form, gives no key.
+TEST(KeyDecoderTest, IntroducersCutShortAreAltKeysAlone) {
+  const Case cases[] = {
+      {"\x1b[", {ext(scan::kOtherKey)}},
+      {"\x1b]", {ext(scan::kOtherKey)}},
+      {"\x1b_", {ext(scan::kOtherKey)}},
+      {"\x1b^", {ext(scan::kOtherKey)}},
+      {"\x1bO", {alt('o')}},
+      {"\x1bP", {alt('p')}},
+      {"\x1b\x1b[", {ext(scan::kOtherKey)}},        // Alt before a sequence: one key
+      {"\x1b\x1b]", {kEsc, ext(scan::kOtherKey)}},  // Esc before a string: the Esc key
+      {"\x1b[1", {}},
+      {"\x1b[[", {}},
+      {"\x1b[M", {}},
+      {"\x1b]0", {}},
+      {"\x1b]0;title", {}},
+      {"\x1b_x", {}},
+      {"\x1b^\x1b", {}},
+      {"\x1bP1", {}},
+      {"\x9b", {}},
+      {"\x9d", {}},
+      {"\xc2\x9b", {}},
+      {"\xc2\x9f", {}},
+      {"\x1b\x9b", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode(c.bytes), c.keys);
+    // What comes after the delay is a key of its own.
+    KeyDecoder decoder(KeyDecoder::Charset::utf8);
+    decoder.feed(c.bytes, kStart);
+    decoder.feed("[", kStart + 100ms);
+    Keys expected = c.keys;
+    expected.push_back(ch('['));
+    EXPECT_EQ(drain(decoder, kLater), expected);
+  }
+}
+
 TEST(KeyDecoderTest, TruncatedUnitsAreDroppedWithoutAStrayEscape) {
   for (const std::string& unit : singleUnitCases()) {
     for (std::size_t length = 1; length < unit.size(); ++length) {
@@ -364,6 +409,7 @@ TEST(KeyDecoderTest, TruncatedUnitsAreDroppedWithoutAStrayEscape) {
       if (prefix == "\x1b") expected = {kEsc};
       if (prefix == "\x1bO") expected = {alt('o')};
       if (prefix == "\x1bP") expected = {alt('p')};
+      if (isBareIntroducer(prefix)) expected = {ext(scan::kOtherKey)};
       if (isAltKeyPrefix(prefix)) expected = {ext(scan::kOtherKey)};
       if (isLetterStringPrefix(prefix)) {
         // Not dropped but taken as typed: it did not end in its burst.

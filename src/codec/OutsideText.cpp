@@ -89,6 +89,23 @@ void appendEscaped(std::string& out, unsigned char byte) {
   out += kHex[byte & 0xF];
 }
 
+void appendUnicodeEscape(std::string& out, unsigned value) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04x", value);
+  out += escape;
+}
+
+// A character as JSON's \u escapes: one, or a surrogate pair beyond U+FFFF.
+void appendUnicodeEscapes(std::string& out, char32_t character) {
+  if (character < 0x10000) {
+    appendUnicodeEscape(out, character);
+    return;
+  }
+  const char32_t offset = character - 0x10000;
+  appendUnicodeEscape(out, 0xD800 + (offset >> 10));
+  appendUnicodeEscape(out, 0xDC00 + (offset & 0x3FF));
+}
+
 }  // namespace
 
 std::string escapeControls(std::string_view text, TextEncoding encoding) {
@@ -124,11 +141,6 @@ std::string escapeControls(std::string_view text, TextEncoding encoding) {
 std::string escapedForJson(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const auto appendUnicodeEscape = [&out](unsigned value) {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\u%04x", value);
-    out += escape;
-  };
   std::size_t at = 0;
   while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);
@@ -138,7 +150,7 @@ std::string escapedForJson(std::string_view text) {
       ++at;
     } else if (byte < 0x80) {
       if (isAsciiControl(byte)) {
-        appendUnicodeEscape(byte);
+        appendUnicodeEscapes(out, byte);
       } else {
         out += static_cast<char>(byte);
       }
@@ -146,9 +158,10 @@ std::string escapedForJson(std::string_view text) {
     } else if (const std::size_t length = utf8Length(text.substr(at)); length == 0) {
       out += "\\ufffd";
       ++at;
-    } else if (byte == 0xC2 && isC1Control(static_cast<unsigned char>(text[at + 1]))) {
-      appendUnicodeEscape(static_cast<unsigned char>(text[at + 1]));
-      at += 2;
+    } else if (const char32_t character = characterOf(text.substr(at, length));
+               isEscapedCharacter(character)) {
+      appendUnicodeEscapes(out, character);
+      at += length;
     } else {
       out.append(text.substr(at, length));
       at += length;

@@ -19,9 +19,10 @@ enum class TextEncoding { utf8, singleByte };
 std::string escapeControls(std::string_view text, TextEncoding encoding);
 
 // Text from outside (a path) as the inside of a JSON string, taken to be UTF-8: its characters
-// as themselves, the quote and the backslash escaped, every control character (C0, DEL, C1) as
-// a \u escape, and each byte of no valid character as U+FFFD, so that the result is valid JSON
-// whatever the bytes.
+// as themselves, the quote and the backslash escaped, every control character (C0, DEL, C1) and
+// format character (the same set escapeControls escapes) as a \u escape (a surrogate pair
+// beyond U+FFFF), and each byte of no valid character as U+FFFD, so that the result is valid
+// JSON whatever the bytes, and shown raw it reads as what it is.
 std::string escapedForJson(std::string_view text);
 
 }  // namespace qm

@@ -57,7 +57,8 @@ TEST(EscapeControls, LeavesNoByteThatCanStartASequenceOrMoveTheCursor) {
   }
 }
 
-// A path as a JSON string: valid UTF-8 whatever its bytes, every character kept that can be.
+// A path as a JSON string: valid UTF-8 whatever its bytes, every character kept that can be
+// but those that would hide or reorder the text around them.
 TEST(OutsideText, EscapedForJsonIsAlwaysAValidJsonString) {
   const std::pair<std::string, std::string> cases[] = {
       {"logs/CALLERS.1987-03-20", "logs/CALLERS.1987-03-20"},
@@ -70,6 +71,13 @@ TEST(OutsideText, EscapedForJsonIsAlwaysAValidJsonString) {
        "2J",
        "\\u009b2J"},
       {"caf\xe9|\xc0\x80|\xe2\x96", "caf\\ufffd|\\ufffd\\ufffd|\\ufffd\\ufffd"},
+      // Format characters, as in messages: the right-to-left override, a zero-width space, the
+      // BOM, a bidi isolate, the line separator, a soft hyphen; a tag, beyond U+FFFF, as a
+      // surrogate pair. The characters around them (U+2010, U+2030, U+00A0) stay.
+      {"evil" + utf8Of(0x202E) + "txt.exe", "evil\\u202etxt.exe"},
+      {"\xe2\x80\x8b\xef\xbb\xbf" + utf8Of(0x2066) + "\xe2\x80\xa8\xc2\xad\xf3\xa0\x81\x81",
+       "\\u200b\\ufeff\\u2066\\u2028\\u00ad\\udb40\\udc41"},
+      {"\xe2\x80\x90\xe2\x80\xb0\xc2\xa0", "\xe2\x80\x90\xe2\x80\xb0\xc2\xa0"},
   };
   for (const auto& [text, json] : cases) {
     SCOPED_TRACE(testing::PrintToString(text));

@@ -13,21 +13,6 @@ constexpr RecordNumber wholeRecordsIn(std::uint64_t length) {
   return static_cast<RecordNumber>(std::min(length, kLongestFile) / kRecordLength);
 }
 
-// The records of a part, held as they were read.
-class PartRecords : public SessionRecords {
-public:
-  explicit PartRecords(const std::vector<HeldRecord>& records) : records_(records) {}
-  void forEach(RecordNumber first, RecordNumber last, const Each& each) override {
-    for (const HeldRecord& held : records_) {
-      const RecordNumber number = held.record.number;
-      if (number >= first && number <= last) each(held.record.reported(), held.holdsTheText);
-    }
-  }
-
-private:
-  const std::vector<HeldRecord>& records_;
-};
-
 }  // namespace
 
 LogFollower::LogFollower(const Parts& parts, NamedLog log, RecordNumber answered)
@@ -187,7 +172,7 @@ void LogFollower::holdTheSessionBefore(RecordNumber number) {
 
 void LogFollower::writePart() {
   if (part_.empty()) return;
-  PartRecords records(part_);
+  HeldRecords records(part_);
   parts_.answer.session(part_.front().record.number, part_.back().record.number, logon(), records);
   part_.clear();
 }

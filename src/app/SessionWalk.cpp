@@ -393,22 +393,6 @@ private:
   std::optional<FileSessionRecords> sessionRecords_;
 };
 
-// The records a stream walk held of a session.
-class HeldSessionRecords : public SessionRecords {
-public:
-  explicit HeldSessionRecords(const std::vector<HeldRecord>& records) : records_(records) {}
-
-  void forEach(RecordNumber first, RecordNumber last, const Each& each) override {
-    for (const HeldRecord& held : records_) {
-      const RecordNumber number = held.record.number;
-      if (number >= first && number <= last) each(held.record.reported(), held.holdsTheText);
-    }
-  }
-
-private:
-  const std::vector<HeldRecord>& records_;
-};
-
 }  // namespace
 
 // ---- LogBlocks ----------------------------------------------------------------------------------
@@ -545,7 +529,7 @@ void StreamWalk::endSession(RecordNumber last) {
   current_.last = last;
   if (!plan_.inOrder) {
     // Told at once: nothing of it is kept.
-    HeldSessionRecords records(current_.records);
+    HeldRecords records(current_.records);
     visitor_.session(current_.first, last, logonRecord(), records);
   } else {
     current_.logon = currentLogon();
@@ -588,7 +572,7 @@ std::optional<ReportedRecord> StreamWalk::logonOf(std::size_t index) const {
 }
 
 void StreamWalk::tellSession(const HeldSession& session) {
-  HeldSessionRecords records(session.records);
+  HeldRecords records(session.records);
   visitor_.session(session.first, session.last, logonOf(session.logon), records);
 }
 

@@ -38,6 +38,22 @@ struct HeldRecord {
   bool holdsTheText = false;
 };
 
+// A session's records as they were held (by a stream walk, a follow), in the order of the log.
+class HeldRecords : public SessionRecords {
+public:
+  explicit HeldRecords(const std::vector<HeldRecord>& records) : records_(records) {}
+
+  void forEach(RecordNumber first, RecordNumber last, const Each& each) override {
+    for (const HeldRecord& held : records_) {
+      const RecordNumber number = held.record.number;
+      if (number >= first && number <= last) each(held.record.reported(), held.holdsTheText);
+    }
+  }
+
+private:
+  const std::vector<HeldRecord>& records_;
+};
+
 // An answer, as a walk tells it what it found.
 class SessionVisitor {
 public:

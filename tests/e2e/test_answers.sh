@@ -121,21 +121,10 @@ check_standard_input_from_a_pipe() {
     e2e_fail "a partial record from a pipe: '$OUT'"
 }
 
-# Bytes the process PID has read, and KiB of its resident set.
-bytes_read() {
-  local line
-  line=$(grep '^rchar:' "/proc/$1/io") && echo "${line#rchar: }"
-}
-resident_kib() {
-  local line
-  line=$(grep '^VmRSS:' "/proc/$1/status") || return 1
-  read -r _ kib _ <<<"$line"
-  echo "$kib"
-}
 # Whether PID has read BYTES; a process that has ended never will.
 has_read() {
   local read
-  read=$(bytes_read "$1") || { E2E_WAIT_HOPELESS=1; return 1; }
+  read=$(e2e_process_io "$1" rchar) || { E2E_WAIT_HOPELESS=1; return 1; }
   ((read >= $2))
 }
 
@@ -166,11 +155,11 @@ check_answering_a_pipe_holds_nothing() {
     e2e_until "$E2E_TIMEOUT" has_read "$answer" "$first" ||
       e2e_fail "${arguments[*]}: the first records were not read"
     local before after
-    before=$(resident_kib "$answer")
+    before=$(e2e_process_status "$answer" VmRSS)
     tail -c +$((first + 1)) "$log" >&"$writer"
     e2e_until "$E2E_TIMEOUT" has_read "$answer" "$size" ||
       e2e_fail "${arguments[*]}: the log was not read"
-    after=$(resident_kib "$answer")
+    after=$(e2e_process_status "$answer" VmRSS)
     exec {writer}>&-
     local status=0
     wait "$answer" || status=$?

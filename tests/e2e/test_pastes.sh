@@ -86,17 +86,13 @@ check_alt_x_alone() {
 
 # KiB of the program's peak resident set.
 peak_kib() {
-  local line
-  line=$(grep '^VmHWM:' "/proc/$E2E_PID/status") || return 1
-  read -r _ kib _ <<<"$line"
-  echo "$kib"
+  e2e_process_status "$E2E_PID" VmHWM
 }
 
 # Bytes the tmux server has written. With no client attached, nearly all of them go to the panes
 # it types into; a paste has reached the pane's terminal once they have grown by its size.
 server_written() {
-  local line
-  line=$(grep '^wchar:' "/proc/$TMUX_SERVER/io") && echo "${line#wchar: }"
+  e2e_process_io "$TMUX_SERVER" wchar
 }
 
 server_wrote() {

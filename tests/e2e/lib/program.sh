@@ -88,6 +88,24 @@ e2e_quit() {
 }
 
 # ---------------------------------------------------------------------------------------------
+# Processes
+
+# The figure FIELD of /proc/PID/status (VmRSS, VmHWM: in KiB).
+e2e_process_status() {
+  local line value
+  line=$(grep "^$2:" "/proc/$1/status") || return 1
+  read -r _ value _ <<<"$line"
+  echo "$value"
+}
+
+# The count FIELD of /proc/PID/io (rchar, wchar: the bytes read, written).
+e2e_process_io() {
+  local line
+  line=$(grep "^$2:" "/proc/$1/io") || return 1
+  echo "${line#"$2": }"
+}
+
+# ---------------------------------------------------------------------------------------------
 # Logs
 
 # Writes a log of make_callers into FILE: OPTIONS... as make_callers takes them.

@@ -24,6 +24,25 @@ DateFinder::Result DateFinder::bySearch() {
   RecordNumber low = 0;
   RecordNumber lowLogon = 0;
   RecordNumber high = count + 1;
+  // The newest dated logon first: on or before the date, it is the session sought whatever the
+  // dates below it; after it, it bounds the search, and an older log appended below it shows
+  // as dates that do not grow.
+  if (count > 0) {
+    const Probe newest = probe(count);
+    switch (newest.kind) {
+      case Probe::Kind::unreadable:
+        return {Result::Kind::unreadable, 0, newest.error};
+      case Probe::Kind::unknown:
+        return {Result::Kind::needsScan, 0, 0};
+      case Probe::Kind::noneBelow:
+        return {Result::Kind::none, 0, 0};
+      case Probe::Kind::dated:
+        if (onOrBefore(newest.date)) return {Result::Kind::found, newest.logon, 0};
+        probes_.push_back(newest);
+        high = newest.logon;
+        break;
+    }
+  }
   while (high - low > 1) {
     const RecordNumber middle = low + (high - low) / 2;
     const Probe found = probe(middle);

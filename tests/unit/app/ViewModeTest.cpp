@@ -487,6 +487,11 @@ TEST(ViewMode, DateWhereDatesDoNotGrowIsFoundByAScan) {
     shuffled += logonRecord("CALLER " + std::to_string(s + 1), days[s % days.size()]);
     shuffled += activityRecord("Logged off");
   }
+  // A month of sessions, then an older log's session appended: the newest session on or before
+  // any day after it is that one, though every probe of a binary search but the newest would
+  // see dates that grow.
+  const std::string olderAppended =
+      sessionsLog(360, 49) + logonRecord("OLDER", "02-20-87") + activityRecord("Logged off");
   struct Case {
     std::string log;
     std::string date;
@@ -496,6 +501,8 @@ TEST(ViewMode, DateWhereDatesDoNotGrowIsFoundByAScan) {
   const std::vector<Case> cases = {
       // The newest session on or before 2 March: session 396 of the 400, on 2 March.
       {shuffled, "1987-03-02", 791, ""},
+      {olderAppended, "1987-03-20", 18'001, ""},
+      {olderAppended, "1987-02-10", 18'002, " No session on or before 1987-02-10"},
       {shuffled, "1987-02-01", 800, " No session on or before 1987-02-01"},
       {callerLog(50) + std::string(10'000 * kRecordLength, '\0'), "1986-12-23", 50, ""},
       {std::string(20'000 * kRecordLength, ' '), "1987-03-02", 20'000,

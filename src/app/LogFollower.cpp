@@ -145,7 +145,7 @@ void LogFollower::take(RecordNumber number, std::string_view record) {
     holdTheSessionBefore(number);
     written_ = true;
   }
-  part_.push_back({KeptRecord::of(number, record), isMatch});
+  hold(number, record, isMatch);
 }
 
 SessionChoice::Verdict LogFollower::verdict() {
@@ -164,10 +164,15 @@ void LogFollower::holdTheSessionBefore(RecordNumber number) {
     const RecordBlock& block = blocks.readStartingAt(first, before);
     for (RecordNumber at = first; at < block.first + block.count() && at <= before; ++at) {
       const std::string_view record = block.record(at);
-      part_.push_back({KeptRecord::of(at, record), parts_.plan.matcher->matches(record)});
+      hold(at, record, parts_.plan.matcher->matches(record));
     }
     first = block.first + std::max<RecordNumber>(block.count(), 1);
   }
+}
+
+void LogFollower::hold(RecordNumber number, std::string_view record, bool holdsTheText) {
+  part_.push_back({KeptRecord::of(number, record), holdsTheText});
+  if (part_.size() >= static_cast<std::size_t>(RecordReader::kBlockRecords)) writePart();
 }
 
 void LogFollower::writePart() {

@@ -48,6 +48,9 @@ private:
   SessionChoice::Verdict verdict();
   // The session's records before `number`, read again, as the start of the part to write.
   void holdTheSessionBefore(RecordNumber number);
+  // A record of the part; a part of a block's records is written at once, so that a long append
+  // is never held whole.
+  void hold(RecordNumber number, std::string_view record, bool holdsTheText);
   void writePart();
   std::optional<ReportedRecord> logon() const;
 
@@ -62,7 +65,7 @@ private:
   std::optional<SessionChoice::Verdict> verdict_;
   // With --session: whether the session has been written (it held a match).
   bool written_ = false;
-  // The records of the session to write at the end of this look.
+  // The records of the session to write at the end of this look, or once they fill a block.
   std::vector<HeldRecord> part_;
 };
 

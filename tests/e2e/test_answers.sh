@@ -266,6 +266,43 @@ check_follow() {
   ((E2E_CHECK_FAILED == 0))
 }
 
+# The host appending a million records at once, none of them a logon record: the follow writes
+# them as it reads them, its peak resident set no higher than before, both where they go on a
+# session printed and where a match at their end has the session they lie in printed whole.
+# Each case is ARGUMENTS...|the answer's first line|the last line.
+check_a_long_append_followed() {
+  local dir=$E2E_WORK/long-append
+  mkdir -p "$dir"
+  local log=$dir/CALLERS out=$dir/out append=$dir/append
+  {
+    head -c $((1000000 * 64)) /dev/zero
+    printf '%-64s' "     Uploaded   NEEDLE"
+  } >"$append" || return 1
+  local case fields
+  for case in "-u|BOB|logon 3 BOB BOW|      1000004      Uploaded   NEEDLE" \
+    "-s|-f|NEEDLE|match 2      Uploaded   NEEDLE|match 1000004      Uploaded   NEEDLE"; do
+    IFS='|' read -r -a fields <<<"$case"
+    local arguments=("${fields[@]:0:${#fields[@]}-2}") first=${fields[-2]} last=${fields[-1]}
+    rm -f "$log"
+    append_records "$log" "ANN ARBOR" "     Uploaded   NEEDLE" "BOB BOW"
+    "$E2E_BIN" "${arguments[@]}" --follow "$log" >"$out" &
+    local follower=$!
+    wait_for_line "$out" "$first" || { kill "$follower"; return 1; }
+    local before after
+    before=$(e2e_process_status "$follower" VmHWM)
+    # One write, seen at one look.
+    dd if="$append" of="$log" bs="$(stat -c %s "$append")" count=1 oflag=append conv=notrunc \
+      status=none || { kill "$follower"; return 1; }
+    wait_for_line "$out" "$last" || { kill "$follower"; return 1; }
+    after=$(e2e_process_status "$follower" VmHWM)
+    kill "$follower"
+    wait "$follower"
+    ((after - before < 2048)) ||
+      e2e_fail "${arguments[*]}: the peak resident set grew from $before KiB to $after KiB"
+  done
+  ((E2E_CHECK_FAILED == 0))
+}
+
 # ARGUMENTS... | standard error's first line
 check_refused() {
   local cases=(
@@ -302,6 +339,8 @@ e2e_check "the JSON of sessions reads back with python's json, field by field" \
   check_json_sessions_read_back
 e2e_check "--follow prints new matches as records come, through a truncation and a replacement" \
   check_follow
+e2e_check "a follow of a million records appended at once holds little of them" \
+  check_a_long_append_followed
 e2e_check "bad dates, --follow with - or two logs, --session without --find: status 2" \
   check_refused
 e2e_finish

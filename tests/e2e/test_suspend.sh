@@ -156,21 +156,8 @@ check_started_in_background() {
 find_program_in_session() {
   local session
   session=$(e2e_pane_info pane_pid) || return 1
-  e2e_until "$E2E_TIMEOUT" program_in_session "$session" && return 0
+  e2e_until "$E2E_TIMEOUT" e2e_program_whose 3 "$session" && return 0
   e2e_fail "no quarrymark in the pane's session $session"
-}
-
-program_in_session() {
-  local stat pid
-  for stat in /proc/[0-9]*/stat; do
-    pid=${stat//[^0-9]/}
-    e2e_read_stat "$pid" || continue
-    if [[ $E2E_COMM == quarrymark && ${E2E_STAT[3]} == "$1" ]]; then
-      E2E_PID=$pid
-      return 0
-    fi
-  done
-  return 1
 }
 
 e2e_check "stty susp ^X: Ctrl-Z is a key (a bell, a character in the line), Ctrl-X stops" \

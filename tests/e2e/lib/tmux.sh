@@ -354,20 +354,27 @@ e2e_find_program() {
 }
 
 e2e_foreground_program() {
-  local shell_pid=$1 tpgid stat pid
+  local shell_pid=$1 tpgid
   e2e_read_stat "$shell_pid" || return 1
   tpgid=${E2E_STAT[5]}
   ((tpgid > 0 && tpgid != shell_pid)) || return 1
-  E2E_PID=$tpgid
+  e2e_program_whose 2 "$tpgid" || E2E_PID=$tpgid
+  return 0
+}
+
+# Sets E2E_PID to a process named quarrymark whose field INDEX of E2E_STAT (1 its parent, 2 its
+# process group, 3 its session) is VALUE; fails when there is none.
+e2e_program_whose() {
+  local stat pid
   for stat in /proc/[0-9]*/stat; do
     pid=${stat//[^0-9]/}
     e2e_read_stat "$pid" || continue
-    if [[ ${E2E_STAT[2]} == "$tpgid" && $E2E_COMM == quarrymark ]]; then
+    if [[ $E2E_COMM == quarrymark && ${E2E_STAT[$1]} == "$2" ]]; then
       E2E_PID=$pid
       return 0
     fi
   done
-  return 0
+  return 1
 }
 
 # Sets E2E_PID to the program that the pane's own process runs (a script in place of the pane's
@@ -375,21 +382,8 @@ e2e_foreground_program() {
 e2e_find_child_program() {
   local parent
   parent=$(e2e_pane_info pane_pid) || return 1
-  e2e_until "$E2E_TIMEOUT" e2e_child_program "$parent" && return 0
+  e2e_until "$E2E_TIMEOUT" e2e_program_whose 1 "$parent" && return 0
   e2e_fail "no quarrymark under the pane's process $parent"
-}
-
-e2e_child_program() {
-  local stat pid
-  for stat in /proc/[0-9]*/stat; do
-    pid=${stat//[^0-9]/}
-    e2e_read_stat "$pid" || continue
-    if [[ ${E2E_STAT[1]} == "$1" && $E2E_COMM == quarrymark ]]; then
-      E2E_PID=$pid
-      return 0
-    fi
-  done
-  return 1
 }
 
 # Whether process PID is gone, or a zombie its parent has yet to reap.

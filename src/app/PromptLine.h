@@ -16,7 +16,7 @@ public:
     edited,
     refused,    // a key that does nothing here; the line is full
     taken,      // Enter
-    cancelled,  // Esc, Ctrl-C, or Backspace on an empty line
+    cancelled,  // Esc, Ctrl-C, Ctrl-G, or Backspace on an empty line
   };
 
   explicit PromptLine(std::string label);

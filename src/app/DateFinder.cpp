@@ -26,14 +26,15 @@ DateFinder::Result DateFinder::bySearch() {
   RecordNumber high = count + 1;
   // The newest dated logon first: on or before the date, it is the session sought whatever the
   // dates below it; after it, it bounds the search, and an older log appended below it shows
-  // as dates that do not grow.
+  // as dates that do not grow. Beyond a probe's reach (a long last session) it is not known,
+  // and the search goes on without it.
   if (count > 0) {
     const Probe newest = probe(count);
     switch (newest.kind) {
       case Probe::Kind::unreadable:
         return {Result::Kind::unreadable, 0, newest.error};
       case Probe::Kind::unknown:
-        return {Result::Kind::needsScan, 0, 0};
+        break;
       case Probe::Kind::noneBelow:
         return {Result::Kind::none, 0, 0};
       case Probe::Kind::dated:

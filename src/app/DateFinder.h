@@ -16,9 +16,9 @@ namespace qm {
 // number and a binary search finds the session in O(log n) reads, each a probe of the nearest
 // dated logon at or below a record, the newest record first. Where the probes see dates that do not
 // grow with the record number, where the session found has a later one on or before the date right
-// above it, or where a probe finds no dated logon within kProbeDepth records (a hole in the log,
-// logons without dates), the binary search cannot be trusted: it says so, and the caller scans the
-// log from its newest record down with scanTest().
+// above it, or where a probe but the first finds no dated logon within kProbeDepth records (a
+// hole in the log, logons without dates), the binary search cannot be trusted: it says so, and the
+// caller scans the log from its newest record down with scanTest().
 class DateFinder {
 public:
   static constexpr RecordNumber kProbeDepth = RecordReader::kBlockRecords;

@@ -477,6 +477,26 @@ TEST(ViewMode, DateGoesToTheNewestSessionOnOrBefore) {
   }
 }
 
+// A last session longer than a probe reaches (no logon record among the newest records) leaves
+// the binary search as it is: a few probes of up to a session each, not a scan.
+TEST(ViewMode, DateBelowALongLastSessionIsStillABinarySearch) {
+  std::string log = sessionsLog(360, 499);
+  for (int a = 0; a < 5000; ++a)
+    log += activityRecord("Read message " + std::to_string(a));
+  ViewHarness view;
+  view.files.callers().bytes = log;
+  view.terminal.type("d");
+  view.terminal.typeText("1987-03-20");
+  std::uint64_t before = 0;
+  view.terminal.look([&] { before = view.files.bytesRead(); });
+  view.terminal.type(kEnter);
+  std::uint64_t after = 0;
+  view.terminal.look([&] { after = view.files.bytesRead(); });
+  view.run();
+  EXPECT_EQ(currentRecords(view.last()), std::vector<long long>{239 * 500 + 1});
+  EXPECT_LT(after - before, log.size() / 4) << "a binary search reads a few probes";
+}
+
 // Where the dates do not grow with the record number, or no logon says a date, the binary search
 // cannot be trusted and a scan from the newest record down decides; a date that is none says so.
 TEST(ViewMode, DateWhereDatesDoNotGrowIsFoundByAScan) {

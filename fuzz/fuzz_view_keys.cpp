@@ -61,9 +61,13 @@ public:
     error = EROFS;
     return -1;
   }
-  bool regularFile(int, bool& regular, int&) override {
-    regular = true;
+  bool kindOf(int, FileKind& kind, int&) override {
+    kind = FileKind::regular;
     return true;
+  }
+  bool streamFrom(int, int& error) override {
+    error = ESPIPE;
+    return false;
   }
   bool length(int, std::uint64_t& size, int&) override {
     size = length();

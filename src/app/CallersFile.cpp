@@ -81,13 +81,13 @@ void CallersFile::createEmpty(const std::string& path) {
 }
 
 void CallersFile::requireRegularFile() {
-  bool regular = false;
+  FileKind kind = FileKind::other;
   int error = 0;
-  if (!fileSystem_.regularFile(handle_, regular, error)) {
+  if (!fileSystem_.kindOf(handle_, kind, error)) {
     fail(FileOperation::open, error, site::kFileOpen);
   }
   // A FIFO, a device or a socket would hang or change under the reads.
-  if (!regular) {
+  if (kind != FileKind::regular) {
     throw ProgramFailure(message::kPathFileAccessError, site::kFileOpen,
                          fileReason(place_.path, 0));
   }

@@ -11,6 +11,10 @@ namespace qm {
 
 // Which file a handle or a path names: two that are equal are the same file, so that a log whose
 // name now names another file (a purge, a restore) can be told from one that only changed.
+// What an open file is, as far as reading it goes: a regular file can be read at any offset, a
+// pipe (a FIFO, or a pipe named as /dev/fd/N) only once from where it stands.
+enum class FileKind { regular, pipe, other };
+
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -33,8 +37,13 @@ public:
   virtual int openExisting(const std::string& path, Access access, int& error) = 0;
   // Creates a new, empty file with normal permissions (failing if it exists); a handle or -1.
   virtual int createEmpty(const std::string& path, int& error) = 0;
-  // Whether the open file is a regular file rather than a directory, FIFO, device or socket.
-  virtual bool regularFile(int handle, bool& regular, int& error) = 0;
+  // Whether the open file is a regular file, a pipe, or anything else (a directory, a device, a
+  // socket).
+  virtual bool kindOf(int handle, FileKind& kind, int& error) = 0;
+  // Makes the open pipe read as cat reads one: each read waits for bytes, and this waits, if no
+  // writer has opened the FIFO yet, until one has (and written, or gone). Never loses what a
+  // writer that came and went meanwhile left in it.
+  virtual bool streamFrom(int handle, int& error) = 0;
   // The length of the open file in bytes, or false.
   virtual bool length(int handle, std::uint64_t& bytes, int& error) = 0;
   // Reads up to `count` bytes at `offset`; the number read, fewer only at the end of the file

@@ -68,8 +68,11 @@ private:
   }
 
   void answerLog(const std::string& name, bool several) {
-    NamedLog log = name == kStandardInputArgument ? NamedLog::standardInput(readers_.fileSystem())
-                                                  : NamedLog::open(readers_.fileSystem(), name);
+    const NamedLog::Pipes pipes =
+        request_.follow ? NamedLog::Pipes::refusedToFollow : NamedLog::Pipes::readAsStream;
+    NamedLog log = name == kStandardInputArgument
+                       ? NamedLog::standardInput(readers_.fileSystem())
+                       : NamedLog::open(readers_.fileSystem(), name, pipes);
     if (!log.isOpen()) return failed(log.failure());
     ReportForm form;
     form.forms = &forms_;
@@ -100,16 +103,16 @@ private:
   std::optional<RecordNumber> answerWith(const NamedLog& log, ReportForm& form,
                                          SessionVisitor& answer) {
     std::uint64_t length = 0;
-    if (!log.isStandardInput()) {
+    if (!log.isStream()) {
       int error = 0;
       if (!readers_.fileSystem().length(log.handle(), length, error)) {
         throw AnswerFailure{log.failureOf(error)};
       }
     }
     // A file to follow whose length is 0 is an empty log, to be followed from its start.
-    if (log.isStandardInput() || (length == 0 && !request_.follow)) {
-      // Standard input, or a file whose length reads 0 though it may hold bytes (those the
-      // system makes, under /proc): read as a stream, to its end.
+    if (log.isStream() || (length == 0 && !request_.follow)) {
+      // Standard input or a pipe, or a file whose length reads 0 though it may hold bytes
+      // (those the system makes, under /proc): read as a stream, to its end.
       StreamWalk stream(plan_, answer);
       WalkSummary summary;
       try {

@@ -6,28 +6,28 @@
 
 namespace qm {
 
-NamedLog NamedLog::open(FileSystem& fileSystem, std::string_view given) {
+NamedLog NamedLog::open(FileSystem& fileSystem, std::string_view given, Pipes pipes) {
   NamedLog log(fileSystem);
   log.path_ = std::string(given);
   int error = 0;
-  log.handle_ = log.openRegular(log.path_, error);
+  log.handle_ = log.openReadable(log.path_, pipes, error);
   if (log.isOpen()) return log;
-  if (error != 0) {
-    log.failWith(log.path_, error);
+  if (error != 0 || log.pipe_) {
+    log.failWith(log.path_, error, pipes);
     return log;
   }
-  // Open but not a regular file: a directory is taken to hold the log.
+  // Open but neither: a directory is taken to hold the log.
   std::string inside = log.path_;
   if (!inside.ends_with('/')) inside += '/';
   inside += kCallersFileName;
-  log.handle_ = log.openRegular(inside, error);
+  log.handle_ = log.openReadable(inside, pipes, error);
   if (log.isOpen()) {
     log.path_ = std::move(inside);
   } else if (error == ENOTDIR) {
-    log.failWith(log.path_, 0);  // a FIFO, a device or a socket
+    log.failWith(log.path_, 0, pipes);  // a device or a socket
   } else {
     log.path_ = std::move(inside);
-    log.failWith(log.path_, error);
+    log.failWith(log.path_, error, pipes);
   }
   return log;
 }
@@ -36,6 +36,7 @@ NamedLog NamedLog::standardInput(FileSystem& fileSystem) {
   NamedLog log(fileSystem);
   log.handle_ = fileSystem.standardInput();
   log.standardInput_ = true;
+  log.stream_ = true;
   log.path_ = std::string(kStandardInputName);
   return log;
 }
@@ -44,6 +45,8 @@ NamedLog::NamedLog(NamedLog&& other) noexcept
     : fileSystem_(other.fileSystem_),
       handle_(other.handle_),
       standardInput_(other.standardInput_),
+      stream_(other.stream_),
+      pipe_(other.pipe_),
       path_(std::move(other.path_)),
       failure_(std::move(other.failure_)) {
   other.handle_ = -1;
@@ -53,18 +56,30 @@ NamedLog::~NamedLog() {
   if (handle_ >= 0 && !standardInput_) fileSystem_.close(handle_);
 }
 
-int NamedLog::openRegular(const std::string& path, int& error) {
+int NamedLog::openReadable(const std::string& path, Pipes pipes, int& error) {
   error = 0;
+  pipe_ = false;
   const int handle = fileSystem_.openExisting(path, FileSystem::Access::readOnly, error);
   if (handle < 0) return -1;
-  bool regular = false;
-  if (fileSystem_.regularFile(handle, regular, error) && regular) return handle;
+  FileKind kind = FileKind::other;
+  if (fileSystem_.kindOf(handle, kind, error)) {
+    if (kind == FileKind::regular) return handle;
+    pipe_ = kind == FileKind::pipe;
+    if (pipe_ && pipes == Pipes::readAsStream && fileSystem_.streamFrom(handle, error)) {
+      stream_ = true;
+      return handle;
+    }
+  }
   fileSystem_.close(handle);
   return -1;
 }
 
-void NamedLog::failWith(const std::string& path, int error) {
-  failure_ = fileReason(path, error);
+void NamedLog::failWith(const std::string& path, int error, Pipes pipes) {
+  if (pipe_ && error == 0 && pipes == Pipes::refusedToFollow) {
+    failure_ = path + ": a pipe is read once; --follow follows a file";
+  } else {
+    failure_ = fileReason(path, error);
+  }
 }
 
 }  // namespace qm

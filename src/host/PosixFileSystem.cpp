@@ -1,6 +1,7 @@
 #include "host/PosixFileSystem.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +59,31 @@ int PosixFileSystem::createEmpty(const std::string& path, int& error) {
   return openRetryingInterrupts(path, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666, error);
 }
 
-bool PosixFileSystem::regularFile(int handle, bool& regular, int& error) {
+bool PosixFileSystem::kindOf(int handle, FileKind& kind, int& error) {
   struct stat status {};
   if (!statusOf(handle, status, error)) return false;
-  regular = S_ISREG(status.st_mode);
+  kind = S_ISREG(status.st_mode)    ? FileKind::regular
+         : S_ISFIFO(status.st_mode) ? FileKind::pipe
+                                    : FileKind::other;
   return true;
+}
+
+bool PosixFileSystem::streamFrom(int handle, int& error) {
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    error = errno;
+    return false;
+  }
+  // A FIFO opened for reading before any writer does not report a hang-up until a writer has
+  // come, so that poll waits for the first one; a read would find the end at once.
+  pollfd pipe{.fd = handle, .events = POLLIN, .revents = 0};
+  for (;;) {
+    if (::poll(&pipe, 1, -1) >= 0) return true;
+    if (errno != EINTR) {
+      error = errno;
+      return false;
+    }
+  }
 }
 
 bool PosixFileSystem::length(int handle, std::uint64_t& bytes, int& error) {

@@ -10,7 +10,8 @@ class PosixFileSystem : public FileSystem {
 public:
   int openExisting(const std::string& path, Access access, int& error) override;
   int createEmpty(const std::string& path, int& error) override;
-  bool regularFile(int handle, bool& regular, int& error) override;
+  bool kindOf(int handle, FileKind& kind, int& error) override;
+  bool streamFrom(int handle, int& error) override;
   bool length(int handle, std::uint64_t& bytes, int& error) override;
   std::int64_t readAt(int handle, std::uint64_t offset, std::byte* into, std::size_t count,
                       int& error) override;

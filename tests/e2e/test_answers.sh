@@ -121,6 +121,56 @@ check_standard_input_from_a_pipe() {
     e2e_fail "a partial record from a pipe: '$OUT'"
 }
 
+# Whether process PID sleeps with FILE open; a process that has ended never will.
+sleeps_with_open() {
+  local link
+  e2e_read_stat "$1" || { E2E_WAIT_HOPELESS=1; return 1; }
+  [[ ${E2E_STAT[0]} == S ]] || return 1
+  for link in "/proc/$1/fd/"*; do
+    [[ $(readlink "$link" 2>/dev/null) == "$2" ]] && return 0
+  done
+  return 1
+}
+
+# A FIFO named as the LOG, and a pipe as <(cmd) gives it (/dev/fd/N), are read as standard
+# input is, to the same answer as the file; a FIFO that no writer has opened yet is waited for,
+# as cat waits, and what a writer that came and went left in it is read all the same.
+check_a_pipe_named_as_the_log() {
+  local fifo=$E2E_WORK/named-fifo expected
+  expected=$(expected_sessions '^JUDY MEYER ')
+  run -u 'JUDY MEYER' <(cat "$E2E_SAMPLE")
+  ((STATUS == 0)) || e2e_fail "<(cat): status $STATUS"
+  [[ $OUT == "$expected" && -z $ERR ]] || e2e_fail "<(cat): '${OUT:0:80}', '$ERR'"
+  rm -f "$fifo"
+  mkfifo "$fifo" || return 1
+  "$E2E_BIN" -u 'JUDY MEYER' "$fifo" >"$E2E_WORK/out" 2>"$E2E_WORK/err" &
+  local answer=$!
+  if ! e2e_until "$E2E_TIMEOUT" sleeps_with_open "$answer" "$fifo"; then
+    e2e_fail "the program did not wait for the FIFO's writer: $(<"$E2E_WORK/err")"
+    kill "$answer" 2>/dev/null
+    return 1
+  fi
+  cat "$E2E_SAMPLE" >"$fifo"
+  STATUS=0
+  wait "$answer" || STATUS=$?
+  ((STATUS == 0)) || e2e_fail "a FIFO: status $STATUS"
+  [[ $(<"$E2E_WORK/out") == "$expected" ]] || e2e_fail "a FIFO: '$(head -c 80 "$E2E_WORK/out")'"
+  [[ ! -s $E2E_WORK/err ]] || e2e_fail "a FIFO: standard error '$(<"$E2E_WORK/err")'"
+  # The writer first, as in `make-log >fifo & quarrymark fifo`.
+  local writer
+  { head -c 1280 "$E2E_SAMPLE" >"$fifo"; } &
+  writer=$!
+  run -c -f Logged "$fifo"
+  # A writer that no reader took waits in its open for good.
+  if ! e2e_until "$E2E_TIMEOUT" e2e_process_ended "$writer"; then
+    e2e_fail "a FIFO written first: the writer was never read"
+    kill "$writer"
+  fi
+  wait "$writer"
+  [[ $STATUS == 0 && $OUT == "$(head -c 1280 "$E2E_SAMPLE" | "$E2E_BIN" -c -f Logged -)" ]] ||
+    e2e_fail "a FIFO written first: status $STATUS, '$OUT'"
+}
+
 # Whether PID has read BYTES; a process that has ended never will.
 has_read() {
   local read
@@ -305,11 +355,14 @@ check_a_long_append_followed() {
 
 # ARGUMENTS... | standard error's first line
 check_refused() {
+  rm -f "$E2E_WORK/fifo-to-follow"
+  mkfifo "$E2E_WORK/fifo-to-follow" || return 1
   local cases=(
     "--since|87-03-20|quarrymark: invalid date '87-03-20' for '--since': give YYYY-MM-DD or MM-DD-YY"
     "-u|X|-U|1987-02-30|quarrymark: invalid date '1987-02-30' for '--until': give YYYY-MM-DD or MM-DD-YY"
     "-f|X|-F|-|quarrymark: option '--follow' follows a LOG file, not standard input"
     "-f|X|-F|a|b|quarrymark: option '--follow' follows one LOG, not several"
+    "-f|X|-F|$E2E_WORK/fifo-to-follow|quarrymark: $E2E_WORK/fifo-to-follow: a pipe is read once; --follow follows a file"
     "-u|X|--session|quarrymark: option '--session' works only with '--find'"
     "--count|quarrymark: option '--count' needs '--find', '--caller', '--since' or '--until'"
   )
@@ -333,6 +386,8 @@ e2e_check "several logs are answered in turn behind their paths; a missing one g
   check_several_logs
 e2e_check "- reads standard input from a pipe, as the file is answered" \
   check_standard_input_from_a_pipe
+e2e_check "a FIFO or <(cmd) as LOG is read as standard input is, a FIFO's writer waited for" \
+  check_a_pipe_named_as_the_log
 e2e_check "an answer from a pipe that needs nothing of what it has read holds nothing of it" \
   check_answering_a_pipe_holds_nothing
 e2e_check "the JSON of sessions reads back with python's json, field by field" \
@@ -341,6 +396,6 @@ e2e_check "--follow prints new matches as records come, through a truncation and
   check_follow
 e2e_check "a follow of a million records appended at once holds little of them" \
   check_a_long_append_followed
-e2e_check "bad dates, --follow with - or two logs, --session without --find: status 2" \
+e2e_check "bad dates, --follow with -, a FIFO or two logs, --session without --find: status 2" \
   check_refused
 e2e_finish

@@ -103,12 +103,17 @@ int FakeFileSystem::createEmpty(const std::string& path, int& error) {
   return newHandle(path, Access::writeOnly);
 }
 
-bool FakeFileSystem::regularFile(int handle, bool& regular, int& error) {
-  if (injected(Call::regularFile, error)) return false;
+bool FakeFileSystem::kindOf(int handle, FileKind& kind, int& error) {
+  if (injected(Call::kindOf, error)) return false;
   const Handle* open = find(handle, error);
   if (open == nullptr) return false;
-  regular = open->node->file.regular;
+  kind = open->node->file.kind;
   return true;
+}
+
+bool FakeFileSystem::streamFrom(int handle, int& error) {
+  if (injected(Call::streamFrom, error)) return false;
+  return find(handle, error) != nullptr;
 }
 
 bool FakeFileSystem::length(int handle, std::uint64_t& bytes, int& error) {
@@ -116,7 +121,7 @@ bool FakeFileSystem::length(int handle, std::uint64_t& bytes, int& error) {
   const Handle* open = find(handle, error);
   if (open == nullptr) return false;
   const File& file = open->node->file;
-  bytes = file.lengthReadsZero ? 0 : file.hole + file.bytes.size();
+  bytes = file.lengthReadsZero || file.kind == FileKind::pipe ? 0 : file.hole + file.bytes.size();
   return true;
 }
 

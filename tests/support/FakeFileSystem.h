@@ -25,13 +25,14 @@ namespace qm::test {
 // changes the files as the host would), and fails with ECANCELED when the script is over.
 class FakeFileSystem : public FileSystem {
 public:
-  enum class Call { openExisting, createEmpty, regularFile, length, readAt, readNext };
+  enum class Call { openExisting, createEmpty, kindOf, streamFrom, length, readAt, readNext };
 
   // A sparse file: `hole` NUL bytes, then `bytes`. A file whose length reads 0 whatever it
-  // holds is one of the system's generated files (those under /proc).
+  // holds is one of the system's generated files (those under /proc). A pipe's length reads 0,
+  // and it is read once from its start.
   struct File {
     std::string bytes;
-    bool regular = true;
+    FileKind kind = FileKind::regular;
     std::uint64_t hole = 0;
     bool lengthReadsZero = false;
   };
@@ -78,7 +79,8 @@ public:
 
   int openExisting(const std::string& path, Access access, int& error) override;
   int createEmpty(const std::string& path, int& error) override;
-  bool regularFile(int handle, bool& regular, int& error) override;
+  bool kindOf(int handle, FileKind& kind, int& error) override;
+  bool streamFrom(int handle, int& error) override;
   bool length(int handle, std::uint64_t& bytes, int& error) override;
   std::int64_t readAt(int handle, std::uint64_t offset, std::byte* into, std::size_t count,
                       int& error) override;

@@ -140,15 +140,18 @@ TEST(CallersFileOpen, StartsWithAnEmptyRecordAndClosesAnyEarlierOpen) {
   EXPECT_EQ(fileSystem.closes(), 2);
 }
 
+// A pipe too: the screen reads the log at any offset.
 TEST(CallersFileOpen, AnythingButARegularFileIsClosedAndRefused) {
-  FakeFileSystem fileSystem;
-  fileSystem.callers().regular = false;
-  CallersFile callers(fileSystem);
+  for (const FileKind kind : {FileKind::other, FileKind::pipe}) {
+    FakeFileSystem fileSystem;
+    fileSystem.callers().kind = kind;
+    CallersFile callers(fileSystem);
 
-  expectFailure([&] { callers.open(); }, message::kPathFileAccessError, site::kFileOpen,
-                "CALLERS: Not a regular file");
-  EXPECT_FALSE(callers.isOpen());
-  EXPECT_EQ(fileSystem.openHandles(), 0u);
+    expectFailure([&] { callers.open(); }, message::kPathFileAccessError, site::kFileOpen,
+                  "CALLERS: Not a regular file");
+    EXPECT_FALSE(callers.isOpen());
+    EXPECT_EQ(fileSystem.openHandles(), 0u);
+  }
 }
 
 TEST(CallersFileOpen, OutOfMemoryForTheRecordBuffer) {
@@ -196,7 +199,7 @@ TEST(CallersFileFailures, EachRefusalOfTheHostGivesItsMessage) {
       {Call::createEmpty, ENOENT, kPathNotFound},
       {Call::createEmpty, EIO, kDeviceIoError},
       {Call::createEmpty, ENOMEDIUM, kDiskNotReady},
-      {Call::regularFile, EIO, kDeviceIoError},
+      {Call::kindOf, EIO, kDeviceIoError},
       {Call::length, EIO, kDeviceIoError},
       {Call::length, EOVERFLOW, kPathFileAccessError},
   };

@@ -39,7 +39,7 @@ TEST(HostileFiles, MediumFailuresGiveTheirMessageInEveryFileOperation) {
   };
   const std::pair<Call, std::uint32_t> operations[] = {
       {Call::openExisting, site::kFileOpen}, {Call::createEmpty, site::kFileOpen},
-      {Call::regularFile, site::kFileOpen},  {Call::length, site::kFileLength},
+      {Call::kindOf, site::kFileOpen},       {Call::length, site::kFileLength},
       {Call::readAt, site::kFileFetch},
   };
   for (const auto& [call, address] : operations) {

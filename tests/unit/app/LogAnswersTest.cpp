@@ -74,8 +74,27 @@ TEST(LogAnswers, AnswerSeveralLogsInTurnWithGrepsStatuses) {
             "found:1\nnone:0\n");
 }
 
-// Standard input is read once, from its start to its end, and answered as the same bytes in a
-// file are.
+// The answer of `request` with its JSON's "log" named `name` where it was `CALLERS`, and its
+// messages without the name of the log that begins them.
+struct AnswerOf {
+  std::string output;
+  int status;
+  Messages said;
+};
+AnswerOf renamedAnswer(const AnswerRun& run, std::string_view was, std::string_view name) {
+  AnswerOf answer{run.output, run.status, {}};
+  const std::string from = std::string(R"("log":")") + std::string(was) + '"';
+  const std::string to = std::string(R"("log":")") + std::string(name) + '"';
+  for (std::size_t at = 0; (at = answer.output.find(from, at)) != std::string::npos;
+       at += to.size())
+    answer.output.replace(at, from.size(), to);
+  for (const std::string& message : run.messages)
+    answer.said.push_back(message.substr(was.size()));
+  return answer;
+}
+
+// Standard input, and a pipe named as the log (a FIFO, `<(cmd)`), are read once, from their
+// start to their end, and answered as the same bytes in a file are.
 TEST(LogAnswers, AnswerStandardInputAsAFile) {
   std::string log;
   for (int n = 1; n <= 9000; ++n) {
@@ -102,27 +121,28 @@ TEST(LogAnswers, AnswerStandardInputAsAFile) {
     SCOPED_TRACE(c.what);
     test::FakeFileSystem files;
     files.callers().bytes = log;
-    files.standardInputFile().bytes = log;
     const AnswerRun fromFile = test::runAnswers(files, c.request);
-    c.request.logs = {"-"};
-    const AnswerRun fromInput = test::runAnswers(files, c.request);
     ASSERT_FALSE(fromFile.output.empty());
-    // The same answer, but for the name of the log in JSON.
-    std::string expected = fromFile.output;
-    for (std::size_t at = 0; (at = expected.find(R"("log":"CALLERS")", at)) != std::string::npos;)
-      expected.replace(at, 15, R"x("log":"(standard input)")x");
-    EXPECT_TRUE(fromInput.output == expected) << fromInput.output.substr(0, 400);
-    EXPECT_EQ(fromInput.status, fromFile.status);
-    EXPECT_EQ(files.calls(test::FakeFileSystem::Call::readNext),
-              static_cast<int>(log.size() / RecordReader::kBlockBytes + 1))
-        << "read once, to its end";
-    Messages said;
-    for (const std::string& message : fromFile.messages)
-      said.push_back(message.substr(std::string("CALLERS").size()));
-    Messages saidOfInput;
-    for (const std::string& message : fromInput.messages)
-      saidOfInput.push_back(message.substr(std::string("(standard input)").size()));
-    EXPECT_EQ(saidOfInput, said);
+    const AnswerOf expected = renamedAnswer(fromFile, "CALLERS", "CALLERS");
+    for (const std::string_view name : {"-", "fifo"}) {
+      SCOPED_TRACE(name);
+      test::FakeFileSystem streams;
+      streams.standardInputFile().bytes = log;
+      streams.file("fifo").bytes = log;
+      streams.file("fifo").kind = FileKind::pipe;
+      c.request.logs = {std::string(name)};
+      const AnswerRun fromStream = test::runAnswers(streams, c.request);
+      // The same answer, but for the name of the log.
+      const std::string_view named = name == "-" ? "(standard input)" : name;
+      const AnswerOf answer = renamedAnswer(fromStream, named, "CALLERS");
+      EXPECT_TRUE(answer.output == expected.output) << fromStream.output.substr(0, 400);
+      EXPECT_EQ(answer.status, expected.status);
+      EXPECT_EQ(answer.said, expected.said);
+      EXPECT_EQ(streams.calls(test::FakeFileSystem::Call::readNext),
+                static_cast<int>(log.size() / RecordReader::kBlockBytes + 1))
+          << "read once, to its end";
+      EXPECT_EQ(streams.calls(test::FakeFileSystem::Call::readAt), 0);
+    }
   }
   // With several logs, standard input is named as grep names it.
   test::FakeFileSystem files;
@@ -138,6 +158,30 @@ TEST(LogAnswers, AnswerStandardInputAsAFile) {
   again.standardInputFile().bytes = kFound;
   const std::string named = R"x({"log":"(standard input)",)x";
   EXPECT_EQ(test::runAnswers(again, json).output.substr(0, named.size()), named);
+}
+
+// A pipe named as the log is made a stream that waits for its writer, as cat reads one; with
+// --follow it is refused before that, as standard input is, and nothing read.
+TEST(LogAnswers, APipeIsReadAsAStreamAndNeverFollowed) {
+  test::FakeFileSystem files;
+  files.file("fifo").bytes = kFound;
+  files.file("fifo").kind = FileKind::pipe;
+  AnswerRequest request = findIn({"fifo"});
+  EXPECT_EQ(test::runAnswers(files, request).status, AnswerOutcome::kFound);
+  EXPECT_EQ(files.calls(test::FakeFileSystem::Call::streamFrom), 1);
+  EXPECT_EQ(files.openHandles(), 0u);
+
+  test::FakeFileSystem followed;
+  followed.file("fifo").bytes = kFound;
+  followed.file("fifo").kind = FileKind::pipe;
+  request.follow = true;
+  const AnswerRun run = test::runAnswers(followed, request);
+  EXPECT_EQ(run.status, AnswerOutcome::kTrouble);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.messages, Messages{"fifo: a pipe is read once; --follow follows a file"});
+  EXPECT_EQ(followed.calls(test::FakeFileSystem::Call::streamFrom), 0);
+  EXPECT_EQ(followed.calls(test::FakeFileSystem::Call::readNext), 0);
+  EXPECT_EQ(followed.openHandles(), 0u);
 }
 
 // A length that is no whole number of records is said once, with the byte count; the answer

@@ -28,6 +28,25 @@ int accessFlags(FileSystem::Access access) {
   return O_RDONLY;
 }
 
+// Reads until `count` bytes are in or the end is reached, so that a short result always means
+// the end; a read interrupted by a signal is made again. `readFrom(done)` reads, as read or
+// pread does, into what is left from byte `done` on.
+template <typename Read>
+std::int64_t readWhole(std::size_t count, int& error, Read readFrom) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = readFrom(done);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return -1;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 int openRetryingInterrupts(const std::string& path, int flags, mode_t mode, int& error) {
   for (;;) {
     const int handle = ::open(path.c_str(), flags, mode);
@@ -100,38 +119,16 @@ std::int64_t PosixFileSystem::readAt(int handle, std::uint64_t offset, std::byte
     error = EOVERFLOW;
     return -1;
   }
-  // pread may return fewer bytes than asked before the end of the file; keep reading until
-  // the block is full or the file ends, so that a short result always means the end.
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got =
-        ::pread(handle, into + done, count - done, static_cast<off_t>(offset + done));
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return -1;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(done);
+  // pread may return fewer bytes than asked before the end of the file.
+  return readWhole(count, error, [&](std::size_t done) {
+    return ::pread(handle, into + done, count - done, static_cast<off_t>(offset + done));
+  });
 }
 
 std::int64_t PosixFileSystem::readNext(int handle, std::byte* into, std::size_t count, int& error) {
-  // A pipe gives what it holds at each read: keep reading until the block is full or the
-  // writer is done, so that a short result always means the end.
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::read(handle, into + done, count - done);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return -1;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(done);
+  // A pipe gives what it holds at each read, its end once the writer is done.
+  return readWhole(count, error,
+                   [&](std::size_t done) { return ::read(handle, into + done, count - done); });
 }
 
 int PosixFileSystem::standardInput() {

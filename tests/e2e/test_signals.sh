@@ -197,7 +197,7 @@ check_cursor_shape_reset() {
 start_under_job_control() {
   e2e_open_pane 80 25 || return 1
   place_log || return 1
-  e2e_shell 'exec sh -i'
+  e2e_exec_dash || return 1
   e2e_shell 'stty -a > stty.before; echo job shell marker'
   e2e_wait_match '^job shell marker' || return 1
   E2E_MODES_BEFORE=$(e2e_pane_modes)

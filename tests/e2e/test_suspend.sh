@@ -22,7 +22,7 @@ start_under_job_control() {
   local modes=$1 command=${2:-'./quarrymark; echo "EXIT=$?"'}
   e2e_open_pane 80 25 || return 1
   e2e_record_output
-  e2e_shell 'exec sh -i'
+  e2e_exec_dash || return 1
   e2e_shell "${modes:+stty $modes; }stty -a > stty.before; echo job shell marker"
   e2e_wait_match '^job shell marker' || return 1
   E2E_MODES_BEFORE=$(e2e_pane_modes)

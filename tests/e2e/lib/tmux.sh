@@ -110,6 +110,14 @@ e2e_shell() {
   e2e_keys Enter
 }
 
+# Replaces the pane's bash by an interactive dash, whose job control leaves the terminal's modes
+# alone, and waits for its prompt: a line typed before it would be echoed ahead of the prompt,
+# and what the line prints would then follow the prompt on its row.
+e2e_exec_dash() {
+  e2e_shell 'exec sh -i'
+  e2e_wait_text 2 1 '$ '
+}
+
 # ---------------------------------------------------------------------------------------------
 # Reading the text of the screen
 

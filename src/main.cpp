@@ -76,8 +76,14 @@ int runView(const qm::CommandLine& line) {
   qm::setOutOfMemoryStatus(1);
   qm::PosixFileSystem fileSystem;
   // Checked before the terminal is taken, and never created.
-  qm::NamedLog log = qm::NamedLog::open(
-      fileSystem, line.logs.empty() ? std::string(qm::kCallersFileName) : line.logs.front());
+  std::string failure;
+  const std::string path = qm::NamedLog::screenPath(
+      fileSystem, line.logs.empty() ? qm::kCallersFileName : line.logs.front(), failure);
+  if (path.empty()) {
+    complain(failure);
+    return kUsageStatus;
+  }
+  qm::NamedLog log = qm::NamedLog::open(fileSystem, path);
   if (!log.isOpen()) {
     complain(log.failure());
     return kUsageStatus;
@@ -113,7 +119,13 @@ int runScreen(const qm::CommandLine& line) {
   qm::LogPlace place;
   if (!line.logs.empty()) {
     // Checked before the terminal is taken: a log that cannot be used is a command-line error.
-    const qm::NamedLog log = qm::NamedLog::open(fileSystem, line.logs.front());
+    std::string failure;
+    const std::string path = qm::NamedLog::screenPath(fileSystem, line.logs.front(), failure);
+    if (path.empty()) {
+      complain(failure);
+      return kUsageStatus;
+    }
+    const qm::NamedLog log = qm::NamedLog::open(fileSystem, path);
     if (!log.isOpen()) {
       complain(log.failure());
       return kUsageStatus;

@@ -17,8 +17,6 @@
 namespace qm {
 namespace {
 
-constexpr std::string_view kStandardInputArgument = "-";
-
 // What every log of a run is answered with.
 class Answers {
 public:
@@ -70,7 +68,7 @@ private:
   void answerLog(const std::string& name, bool several) {
     const NamedLog::Pipes pipes =
         request_.follow ? NamedLog::Pipes::refusedToFollow : NamedLog::Pipes::readAsStream;
-    NamedLog log = name == kStandardInputArgument
+    NamedLog log = name == NamedLog::kStandardInputArgument
                        ? NamedLog::standardInput(readers_.fileSystem())
                        : NamedLog::open(readers_.fileSystem(), name, pipes);
     if (!log.isOpen()) return failed(log.failure());

@@ -32,6 +32,22 @@ NamedLog NamedLog::open(FileSystem& fileSystem, std::string_view given, Pipes pi
   return log;
 }
 
+std::string NamedLog::screenPath(FileSystem& fileSystem, std::string_view given,
+                                 std::string& failure) {
+  if (given != kStandardInputArgument) return std::string(given);
+  FileKind kind = FileKind::other;
+  int error = 0;
+  if (!fileSystem.kindOf(fileSystem.standardInput(), kind, error)) {
+    failure = fileReason(std::string(given), error);
+    return {};
+  }
+  if (kind == FileKind::regular) return "/dev/stdin";
+  failure = std::string(given) + ": standard input is " +
+            (kind == FileKind::pipe ? "a pipe" : "not a regular file") +
+            "; the screens need a file";
+  return {};
+}
+
 NamedLog NamedLog::standardInput(FileSystem& fileSystem) {
   NamedLog log(fileSystem);
   log.handle_ = fileSystem.standardInput();

@@ -24,6 +24,13 @@ public:
   // The process's standard input, named as grep names it; it stays open.
   static NamedLog standardInput(FileSystem& fileSystem);
   static constexpr std::string_view kStandardInputName = "(standard input)";
+  // The LOG that means standard input, everywhere; a file of that name is reached as ./-.
+  static constexpr std::string_view kStandardInputArgument = "-";
+  // The path the screens open `given` by, as they read a log at any offset and open it again in
+  // each mode: as given, but for `-`, standard input where it is a regular file, opened again
+  // through /dev/stdin. Empty, with `failure` ("-: REASON"), where standard input is no file.
+  static std::string screenPath(FileSystem& fileSystem, std::string_view given,
+                                std::string& failure);
 
   NamedLog(NamedLog&& other) noexcept;
   NamedLog& operator=(NamedLog&&) = delete;

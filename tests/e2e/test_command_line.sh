@@ -118,6 +118,8 @@ check_statuses_and_messages() {
     "--find|X|.|2||quarrymark: ./CALLERS: No such file or directory"
     "--find|X|2||quarrymark: CALLERS: No such file or directory"
     "--find|X|/dev/null|2||quarrymark: /dev/null: Not a regular file"
+    "-|2||quarrymark: -: standard input is not a regular file; the screens need a file"
+    "--view|-|2||quarrymark: -: standard input is not a regular file; the screens need a file"
     "--find|$(printf '%065d' 0)|$E2E_SAMPLE|1||quarrymark: the text to find is 65 bytes, longer than a record (64 bytes): it matches nothing"
     "--help|0|Usage: quarrymark [--ignore-case] [LOG]|"
     "-h|0|Usage: quarrymark [--ignore-case] [LOG]|"
@@ -248,6 +250,40 @@ check_screen_on_a_file_ignoring_case() {
   search_log_from_elsewhere "${NAME,,}" --ignore-case "$E2E_WORK/logs-$((RUNS + 1))/CALLERS"
 }
 
+# `-` is standard input for the screens too, a file whose offsets they read (the keys come from
+# the terminal): the search stops at the match, the viewer shows the newest records; a file
+# named - in the current directory is left alone. A pipe is refused before the terminal is
+# taken.
+check_screens_on_standard_input() {
+  place_log_elsewhere || return 1
+  e2e_open_pane 80 25 || return 1
+  : >"$E2E_DIR/-"
+  e2e_start_program "./quarrymark - <$(printf %q "$LOG_DIR/CALLERS"); echo \"EXIT=\$?\"" || return 1
+  e2e_search_for "$NAME" || return 1
+  e2e_wait_golden "search-sample-$FIRST_STOP" || return 1
+  e2e_keys Escape
+  e2e_wait_title_screen || return 1
+  e2e_quit || return 1
+  e2e_shell "clear; ./quarrymark --view - <$(printf %q "$LOG_DIR/CALLERS"); echo \"EXIT=\$?\""
+  e2e_wait_text 25 1 \
+    " /dev/stdin │ $((RECORD_COUNT - 23))-$RECORD_COUNT/$RECORD_COUNT │ logon" || return 1
+  e2e_wait_text 1 1 "$RECORD_COUNT " || return 1
+  e2e_keys q
+  e2e_wait_exit || return 1
+  ((E2E_EXIT == 0)) || e2e_fail "the viewer: exit status $E2E_EXIT"
+  [[ ! -s $E2E_DIR/- && ! -e $E2E_DIR/CALLERS ]] || e2e_fail "files changed: $(ls -l "$E2E_DIR")"
+  e2e_expect_fingerprint_kept "$LOG_DIR/CALLERS"
+  local arguments
+  for arguments in - "--view -"; do
+    STATUS=0
+    # shellcheck disable=SC2002,SC2086  # a pipe, as from zcat; the arguments are separate words
+    ERR=$(cat "$LOG_DIR/CALLERS" | setsid -w "$E2E_BIN" $arguments 2>&1 >/dev/null) || STATUS=$?
+    [[ $STATUS == 2 && $ERR == 'quarrymark: -: standard input is a pipe; the screens need a file' ]] ||
+      e2e_fail "$arguments from a pipe: status $STATUS, '$ERR'"
+  done
+  ((E2E_CHECK_FAILED == 0))
+}
+
 # A LOG that cannot be used: the message and status 2 on the shell's screen, which the program
 # never took over, and nothing created.
 check_unusable_log_leaves_the_screen() {
@@ -278,6 +314,8 @@ e2e_check "the screen on a LOG directory elsewhere stops at the match, leaves no
   check_screen_on_a_directory
 e2e_check "the screen on a LOG file elsewhere with --ignore-case stops at the lower-case name" \
   check_screen_on_a_file_ignoring_case
+e2e_check "- on the screens reads standard input where it is a file, and refuses a pipe" \
+  check_screens_on_standard_input
 e2e_check "a LOG directory without CALLERS: message and status 2, the shell's screen untouched" \
   check_unusable_log_leaves_the_screen
 e2e_finish

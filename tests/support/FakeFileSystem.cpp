@@ -105,6 +105,10 @@ int FakeFileSystem::createEmpty(const std::string& path, int& error) {
 
 bool FakeFileSystem::kindOf(int handle, FileKind& kind, int& error) {
   if (injected(Call::kindOf, error)) return false;
+  if (handle == kStandardInput) {
+    kind = standardInput_->file.kind;
+    return true;
+  }
   const Handle* open = find(handle, error);
   if (open == nullptr) return false;
   kind = open->node->file.kind;

@@ -47,7 +47,8 @@ public:
   // A new, empty file under `path`, in place of the one it named; handles open on that one
   // keep it.
   File& replace(const std::string& path);
-  // What standard input holds (a pipe: its length reads 0), read from its start.
+  // What standard input holds (a pipe unless the test makes it a file: its length reads 0),
+  // read from its start.
   File& standardInputFile() { return standardInput_->file; }
 
   // The steps a watch's waits run, in turn: each changes the files and returns true, or returns
@@ -119,7 +120,11 @@ private:
   std::map<int, Handle> handles_;
   int nextHandle_ = 3;
   std::uint64_t nextSerial_ = 1;
-  std::shared_ptr<Node> standardInput_ = newNode();
+  std::shared_ptr<Node> standardInput_ = [this] {
+    auto node = newNode();
+    node->file.kind = FileKind::pipe;
+    return node;
+  }();
   static constexpr int kStandardInput = 0;
 
   std::map<Call, int> failures_;

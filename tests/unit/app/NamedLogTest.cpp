@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "FakeFileSystem.h"
 #include "app/NamedLog.h"
 #include "host/PosixFileSystem.h"
 
@@ -66,6 +67,36 @@ TEST(NamedLog, OpensAFileOrTheCallersFileOfADirectoryAndCreatesNothing) {
   std::sort(after.begin(), after.end());
   EXPECT_EQ(after, before);
   fs::remove_all(root);
+}
+
+// `-` is standard input on the screens too, where it is a file they can read at any offset and
+// open again; a file named - is reached as ./-.
+TEST(NamedLog, StandardInputIsTheScreensLogWhereItIsAFile) {
+  struct Case {
+    const char* given;
+    FileKind standardInput;
+    int kindFails;  // an errno value, or 0
+    std::string path;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"-", FileKind::regular, 0, "/dev/stdin", ""},
+      {"-", FileKind::pipe, 0, "", "-: standard input is a pipe; the screens need a file"},
+      {"-", FileKind::other, 0, "",
+       "-: standard input is not a regular file; the screens need a file"},
+      {"-", FileKind::regular, EBADF, "", "-: Bad file descriptor"},
+      {"./-", FileKind::pipe, 0, "./-", ""},
+      {"logs", FileKind::pipe, 0, "logs", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given + std::string(" ") + std::to_string(static_cast<int>(c.standardInput)));
+    test::FakeFileSystem files;
+    files.standardInputFile().kind = c.standardInput;
+    if (c.kindFails != 0) files.fail(test::FakeFileSystem::Call::kindOf, c.kindFails);
+    std::string failure;
+    EXPECT_EQ(NamedLog::screenPath(files, c.given, failure), c.path);
+    EXPECT_EQ(failure, c.failure);
+  }
 }
 
 }  // namespace

@@ -242,24 +242,31 @@ check_storm_browser() {
   quit_from_title
 }
 
-# A search through a sparse log of 2 Mi blank records, none a match, with a storm while it
-# prints: at the end the last 23 record lines, each its number and 64 blanks.
+# A search through a sparse log of 4 Mi blank records, but for a match near its end, with a
+# storm while it prints: at the end the last 23 record lines, each its number and 64 blanks. The
+# storm begins with the key that leaves the stop at the match, so that it starts with the
+# listing under way whatever the load (a listing seen on the screen may end before the next
+# look); the listing's end waits for a key, so that the screen looked for then stays.
 check_storm_listing() {
   start_with_log || return 1
-  # 32 Mi blank records, a listing long enough to be seen under way on a loaded machine (2 Mi
-  # could end before the screen was looked at).
-  rm "$E2E_DIR/CALLERS" && truncate -s $((32 * 1024 * 1024 * 64)) "$E2E_DIR/CALLERS" || return 1
+  local records=$((4 * 1024 * 1024)) match=$((4 * 1024 * 1024 - 100))
+  rm "$E2E_DIR/CALLERS" && truncate -s $((records * 64)) "$E2E_DIR/CALLERS" || return 1
+  printf '%-64s' "     Uploaded   $NEEDLE" |
+    dd of="$E2E_DIR/CALLERS" bs=64 seek=$((match - 1)) conv=notrunc status=none || return 1
   e2e_open_prompt || return 1
   e2e_type "$NEEDLE"
   e2e_keys Enter
-  e2e_wait_match '^ [0-9]{7,8} *$' || return 1
+  e2e_wait_match "^ $match      Uploaded   $NEEDLE *\$" || return 1
+  e2e_keys Space
   storm || return 1
   e2e_want_fill 80 25 ' ' any blue
   local n
   for ((n = 23; n >= 1; --n)); do
     e2e_want_text $((24 - n)) 1 "$(printf '%-6s' " $n ")" white blue
   done
-  e2e_wait_screen || { e2e_fail "the end of the listing after the storm"; return 1; }
+  # The listing of the 4 Mi records may take a while on a loaded machine.
+  e2e_wait_screen $((4 * E2E_TIMEOUT)) ||
+    { e2e_fail "the end of the listing after the storm"; return 1; }
   e2e_keys x
   quit_from_title
 }

@@ -125,6 +125,12 @@ expect_clean_exit() {
   [[ ${R[$1.exit]:-} == 0 ]] || failures+=("$1: quarrymark exited with status ${R[$1.exit]:-?}")
 }
 
+# expect_status NAME STATUS WHAT: an answer's run must end with grep's STATUS for WHAT.
+expect_status() {
+  [[ ${R[$1.exit]:-} == "$2" ]] ||
+    failures+=("$1: exited with status ${R[$1.exit]:-?}, not $2 ($3)")
+}
+
 # ---- the logs -------------------------------------------------------------------------------
 note "generating logs in $work"
 for size in "${sizes[@]}"; do
@@ -225,12 +231,10 @@ for size in "${sizes[@]}"; do
   dir=$work/$size
   runs=$(runs_for "$size")
   drive "find.$size" --runs "$runs" --warmup 1 --cwd "$dir" -- "$quarrymark" --find "$needle" CALLERS
-  [[ ${R[find.$size.exit]:-} == 1 ]] ||
-    failures+=("find.$size: --find exited with status ${R[find.$size.exit]:-?}, not 1 (no match)")
+  expect_status "find.$size" 1 "no match"
   drive "findhits.$size" --runs "$runs" --warmup 1 --cwd "$dir" -- \
     sh -c "exec '$quarrymark' --find $hit_needle hits.log >/dev/null"
-  [[ ${R[findhits.$size.exit]:-} == 0 ]] ||
-    failures+=("findhits.$size: --find exited with status ${R[findhits.$size.exit]:-?}, not 0")
+  expect_status "findhits.$size" 0 found
   drive "tacgrephits.$size" --runs "$runs" --cwd "$dir" -- \
     sh -c "tac hits.txt | grep -F $hit_needle >/dev/null"
 done
@@ -265,8 +269,7 @@ for name in cat_answers caller days session sessionhits; do
   combine "$name.$large" "$answer_rounds"
 done
 for name in caller days session sessionhits; do
-  [[ ${R[$name.$large.exit]:-} == 0 ]] ||
-    failures+=("$name.$large: exited with status ${R[$name.$large.exit]:-?}, not 0 (found)")
+  expect_status "$name.$large" 0 found
 done
 
 # An archive of pruned logs: the largest log cut into logs of 1000 records (10,000 of them on 10
@@ -280,8 +283,7 @@ cat "$archive"/* >/dev/null
 note "an archive of $archive_logs logs of 1000 records"
 drive archive_find --runs "$runs" --warmup 1 --cwd "$archive" -- \
   sh -c "exec '$quarrymark' --find $needle CALLERS.*"
-[[ ${R[archive_find.exit]:-} == 1 ]] ||
-  failures+=("archive_find: --find exited with status ${R[archive_find.exit]:-?}, not 1 (no match)")
+expect_status archive_find 1 "no match"
 drive archive_cat --runs "$runs" --warmup 1 --cwd "$archive" -- sh -c 'exec cat CALLERS.* >/dev/null'
 drive archive_grep --runs "$runs" --warmup 1 --cwd "$archive" -- \
   sh -c "exec grep -F -c $needle CALLERS.* >/dev/null"
@@ -290,8 +292,7 @@ drive archive_grep --runs "$runs" --warmup 1 --cwd "$archive" -- \
 note "a pipe, ${records[$large]} records"
 drive pipe_find --runs "$runs" --warmup 1 --cwd "$dir" -- \
   sh -c "cat CALLERS | '$quarrymark' --find $needle -"
-[[ ${R[pipe_find.exit]:-} == 1 ]] ||
-  failures+=("pipe_find: --find - exited with status ${R[pipe_find.exit]:-?}, not 1 (no match)")
+expect_status pipe_find 1 "no match"
 drive pipe_wc --runs "$runs" --warmup 1 --cwd "$dir" -- sh -c 'cat CALLERS | wc -c >/dev/null'
 
 # ---- the browser --------------------------------------------------------------------------------

@@ -88,8 +88,6 @@ void unblockInKernel(int) {}
 struct HandlerState {
   int ttyFd = -1;
   int wakeWrite = -1;
-  const char* enter = nullptr;
-  std::size_t enterLength = 0;
   const char* leave = nullptr;  // the shape reset, then the leave sequence
   std::size_t leaveLength = 0;
   std::size_t shapeResetLength = 0;
@@ -379,8 +377,6 @@ SignalGuard::SignalGuard(int ttyFd, TerminalHandover handover)
   wakeRead_ = pipeEnds[0];
   state.wakeWrite = pipeEnds[1];
   state.ttyFd = ttyFd;
-  state.enter = handover_.enter.data();
-  state.enterLength = handover_.enter.size();
   state.leave = leave_.data();
   state.leaveLength = leave_.size();
   state.shapeResetLength = handover_.shapeReset.size();

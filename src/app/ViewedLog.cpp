@@ -34,12 +34,4 @@ RecordBlock ViewedLog::read(RecordNumber first, RecordNumber last) {
   return reader_.read(log_->handle(), first, last, length_);
 }
 
-RecordBlock ViewedLog::readEndingAt(RecordNumber last, RecordNumber lowest) {
-  return reader_.readEndingAt(log_->handle(), last, lowest, length_);
-}
-
-RecordBlock ViewedLog::readStartingAt(RecordNumber first) {
-  return reader_.readStartingAt(log_->handle(), first, length_);
-}
-
 }  // namespace qm

@@ -36,10 +36,6 @@ public:
   // Records `first` to `last` (at most a block of them) as the log holds them now, up to the
   // length taken last; the bytes last until the next read.
   RecordBlock read(RecordNumber first, RecordNumber last);
-  // The block that ends at record `last`, starting no lower than `lowest`.
-  RecordBlock readEndingAt(RecordNumber last, RecordNumber lowest);
-  // The block that starts at record `first`.
-  RecordBlock readStartingAt(RecordNumber first);
 
   // "PATH: REASON" for a failure with `error` (an errno value).
   std::string failureOf(int error) const { return log_->failureOf(error); }

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "host/SignalGuard.h"
+#include "host/WriteWhole.h"
 
 namespace qm {
 namespace {
@@ -19,15 +21,10 @@ constexpr std::size_t kReserveBytes = std::size_t{64} * 1024;
 void* reserve = nullptr;
 int lastResortStatus = 2;
 
-void writeAll(const char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
+// A write that fails is given up: standard error is where it would be told.
+void writeAll(std::string_view text) {
+  int error = 0;
+  writeWhole(STDERR_FILENO, text, error);
 }
 
 // operator new's handler: the reserve goes to the throw and what follows it.

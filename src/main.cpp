@@ -54,19 +54,7 @@ public:
 
 int runAnswer(const qm::CommandLine& line) {
   qm::PosixFileSystem fileSystem;
-  qm::AnswerRequest request;
-  request.findText = line.findText;
-  request.callerText = line.callerText;
-  request.since = line.since;
-  request.until = line.until;
-  request.ignoreCase = line.ignoreCase;
-  request.session = line.session;
-  request.count = line.count;
-  request.json = line.json;
-  request.follow = line.follow;
-  request.eager = isatty(STDOUT_FILENO) == 1;
-  request.encoding = qm::localeEncoding();
-  request.logs = line.logs;
+  const qm::AnswerRequest request{line, isatty(STDOUT_FILENO) == 1, qm::localeEncoding()};
   qm::StandardOutput out;
   StandardErrorMessages messages;
   return qm::answerLogs(fileSystem, request, out, messages);

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "app/CalendarDate.h"
+#include "app/LogAnswers.h"
 
 namespace qm {
 
@@ -22,23 +20,10 @@ namespace qm {
 // the screen. Options and LOGs may come in any order; "--" ends the options. Short options may
 // be grouped (-if TEXT), a short option's argument may follow it directly (-fTEXT) and a long
 // one's after "=" (--find=TEXT); a long option may be shortened to any prefix that names only it.
-struct CommandLine {
+struct CommandLine : AnswerOptions {
   enum class Action { runScreen, view, answer, showHelp, showVersion, usageError };
 
   Action action = Action::runScreen;
-  // The logs named, as given ("-" for standard input); none: CALLERS in the current directory.
-  // The screen and the viewer take one at most.
-  std::vector<std::string> logs;
-  // The texts of --find and --caller, exactly as given: no trimming, no quoting rules.
-  std::optional<std::string> findText;
-  std::optional<std::string> callerText;
-  std::optional<CalendarDate> since;
-  std::optional<CalendarDate> until;
-  bool ignoreCase = false;
-  bool session = false;
-  bool count = false;
-  bool json = false;
-  bool follow = false;
   // For usageError: what is wrong, one line, quoting the argument as given.
   std::string error;
 };

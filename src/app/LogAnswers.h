@@ -12,10 +12,14 @@
 
 namespace qm {
 
-// What the command line asks of the logs it names.
-struct AnswerRequest {
-  std::optional<std::string> findText;    // --find
-  std::optional<std::string> callerText;  // --caller
+// What the command line asks of the logs it names, as it was read (CommandLine).
+struct AnswerOptions {
+  // The logs named, as given: files, directories holding CALLERS, "-" for standard input; none:
+  // CALLERS in the current directory. The screen and the viewer take one at most.
+  std::vector<std::string> logs;
+  // The texts of --find and --caller, exactly as given: no trimming, no quoting rules.
+  std::optional<std::string> findText;
+  std::optional<std::string> callerText;
   std::optional<CalendarDate> since;
   std::optional<CalendarDate> until;
   bool ignoreCase = false;
@@ -23,12 +27,14 @@ struct AnswerRequest {
   bool count = false;
   bool json = false;
   bool follow = false;
+};
+
+// The options, and how the answers are written where they go.
+struct AnswerRequest : AnswerOptions {
   // Each answer written as soon as it is whole (for a person watching), rather than in pieces.
   bool eager = false;
   // How standard output is read: record bytes as their glyphs in UTF-8, else as ASCII.
   TextEncoding encoding = TextEncoding::utf8;
-  // As given: files, directories holding CALLERS, "-" for standard input; none: CALLERS.
-  std::vector<std::string> logs;
 };
 
 // The answers of the command line: each log answered in turn, in the order given, with the one

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "app/AnswerReport.h"
@@ -27,5 +28,14 @@ struct KeptRecord {
   static KeptRecord of(const ReportedRecord& record) { return of(record.number, record.bytes); }
   ReportedRecord reported() const { return {number, {bytes.data(), length}}; }
 };
+
+// A kept record that may be missing (the logon record of the records before a log's first), as
+// reported, and its bytes alone; none for none.
+inline std::optional<ReportedRecord> reportedOf(const std::optional<KeptRecord>& kept) {
+  return kept ? std::optional(kept->reported()) : std::nullopt;
+}
+inline std::optional<std::string_view> bytesOf(const std::optional<KeptRecord>& kept) {
+  return kept ? std::optional(kept->reported().bytes) : std::nullopt;
+}
 
 }  // namespace qm

@@ -149,10 +149,7 @@ void LogFollower::take(RecordNumber number, std::string_view record) {
 }
 
 SessionChoice::Verdict LogFollower::verdict() {
-  if (!verdict_) {
-    verdict_ =
-        parts_.plan.choice->judge(logon_ ? std::optional(logon_->reported().bytes) : std::nullopt);
-  }
+  if (!verdict_) verdict_ = parts_.plan.choice->judge(bytesOf(logon_));
   return *verdict_;
 }
 
@@ -183,7 +180,7 @@ void LogFollower::writePart() {
 }
 
 std::optional<ReportedRecord> LogFollower::logon() const {
-  return logon_ ? std::optional(logon_->reported()) : std::nullopt;
+  return reportedOf(logon_);
 }
 
 }  // namespace qm

@@ -150,14 +150,13 @@ private:
   void matchFound(const RecordBlock& block, RecordNumber number, std::string_view record) {
     if (!ahead_ && waiting_.size() == kWaitingMatches) {
       const std::optional<KeptRecord> logon = logonBelow(block, number, record);
-      const SessionChoice::Verdict verdict =
-          judged(logon ? std::optional(logon->reported().bytes) : std::nullopt);
+      const SessionChoice::Verdict verdict = judged(bytesOf(logon));
       ahead_ = LogonAhead{logon, verdict};
-      tellWaiting(verdict, reportedLogon(ahead_->logon));
+      tellWaiting(verdict, reportedOf(ahead_->logon));
     }
     if (ahead_) {
       if (ahead_->verdict == SessionChoice::Verdict::chosen) {
-        visitor_.match({number, record}, reportedLogon(ahead_->logon));
+        visitor_.match({number, record}, reportedOf(ahead_->logon));
       }
     } else {
       waiting_.push_back(KeptRecord::of(number, record));
@@ -198,10 +197,6 @@ private:
         visitor_.match(match.reported(), logon);
     }
     waiting_.clear();
-  }
-
-  static std::optional<ReportedRecord> reportedLogon(const std::optional<KeptRecord>& logon) {
-    return logon ? std::optional(logon->reported()) : std::nullopt;
   }
 
   // ---- the sessions: every logon record, and the matches between them -----------------------
@@ -539,9 +534,7 @@ void StreamWalk::endSession(RecordNumber last) {
 }
 
 SessionChoice::Verdict StreamWalk::judgement() {
-  if (!verdict_) {
-    verdict_ = plan_.choice->judge(logon_ ? std::optional(logon_->reported().bytes) : std::nullopt);
-  }
+  if (!verdict_) verdict_ = plan_.choice->judge(bytesOf(logon_));
   return *verdict_;
 }
 
@@ -555,7 +548,7 @@ SessionChoice::Verdict StreamWalk::verdict() {
 }
 
 std::optional<ReportedRecord> StreamWalk::logonRecord() const {
-  return logon_ ? std::optional(logon_->reported()) : std::nullopt;
+  return reportedOf(logon_);
 }
 
 std::size_t StreamWalk::currentLogon() {
@@ -567,8 +560,7 @@ std::size_t StreamWalk::currentLogon() {
 }
 
 std::optional<ReportedRecord> StreamWalk::logonOf(std::size_t index) const {
-  const std::optional<KeptRecord>& logon = logons_[index];
-  return logon ? std::optional(logon->reported()) : std::nullopt;
+  return reportedOf(logons_[index]);
 }
 
 void StreamWalk::tellSession(const HeldSession& session) {

@@ -348,8 +348,10 @@ view_jump_scripts() {
     "$make_callers" --records "$count" --seed "$seed" --pace "$view_pace" --out "$dir/dated/CALLERS"
   fi
   dir=$dir/dated
-  # The dates of the first and the last logon record, MM-DD-YY, as ISO dates.
-  first=$(head -c 64000 "$dir/CALLERS" | fold -w 64 | grep -m1 -oE '[0-9]{2}-[0-9]{2}-[0-9]{2}')
+  # The dates of the first and the last logon record, MM-DD-YY, as ISO dates. Every stage reads
+  # all of its input: one that stopped at the first date (grep -m1) could leave fold writing to a
+  # closed pipe, a failure under pipefail.
+  first=$(head -c 64000 "$dir/CALLERS" | fold -w 64 | grep -oE '[0-9]{2}-[0-9]{2}-[0-9]{2}' | sed -n 1p)
   last=$(tail -c 64000 "$dir/CALLERS" | fold -w 64 | grep -oE '[0-9]{2}-[0-9]{2}-[0-9]{2}' | tail -1)
   iso() { local y=${1:6:2}; printf '%s-%s-%s' "$((10#$y < 80 ? 20 : 19))$y" "${1:0:2}" "${1:3:2}"; }
   first=$(iso "$first") last=$(iso "$last")

@@ -309,17 +309,13 @@ private:
     const std::int64_t matches = sessionMatches_;
     top_ = first - 1;
     sessionMatches_ = 0;
-    if ((plan_.matcher != nullptr && matches == 0) || !holdsTheCaller) {
-      sessionMatchIndices_.clear();
-      return;
-    }
-    const SessionChoice::Verdict verdict = plan_.choice->judgeHoldingTheCaller(logon);
-    if (verdict == SessionChoice::Verdict::chosen) return tell(first, last, logon);
-    if (verdict == SessionChoice::Verdict::undated) ++summary_.undated;
+    if ((plan_.matcher == nullptr || matches > 0) && holdsTheCaller)
+      judgeAndTell(first, last, logon);
     sessionMatchIndices_.clear();
   }
 
-  // A session judged already.
+  // A session whose logon record holds the caller's text, where one is asked: judged by its
+  // date, and told if chosen.
   void judgeAndTell(RecordNumber first, RecordNumber last, std::optional<std::string_view> logon) {
     const SessionChoice::Verdict verdict = plan_.choice->judgeHoldingTheCaller(logon);
     if (verdict == SessionChoice::Verdict::chosen) return tell(first, last, logon);

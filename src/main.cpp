@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,22 +61,29 @@ int runAnswer(const qm::CommandLine& line) {
   return qm::answerLogs(fileSystem, request, out, messages);
 }
 
-int runView(const qm::CommandLine& line) {
-  qm::setOutOfMemoryStatus(1);
-  qm::PosixFileSystem fileSystem;
-  // Checked before the terminal is taken, and never created.
+// The log named for a screen, opened before the terminal is taken and never created: one that
+// cannot be used is a command-line error, said here.
+std::optional<qm::NamedLog> openScreenLog(qm::FileSystem& fileSystem, std::string_view given) {
   std::string failure;
-  const std::string path = qm::NamedLog::screenPath(
-      fileSystem, line.logs.empty() ? qm::kCallersFileName : line.logs.front(), failure);
+  const std::string path = qm::NamedLog::screenPath(fileSystem, given, failure);
   if (path.empty()) {
     complain(failure);
-    return kUsageStatus;
+    return std::nullopt;
   }
   qm::NamedLog log = qm::NamedLog::open(fileSystem, path);
   if (!log.isOpen()) {
     complain(log.failure());
-    return kUsageStatus;
+    return std::nullopt;
   }
+  return std::optional<qm::NamedLog>(std::move(log));
+}
+
+int runView(const qm::CommandLine& line) {
+  qm::setOutOfMemoryStatus(1);
+  qm::PosixFileSystem fileSystem;
+  std::optional<qm::NamedLog> log =
+      openScreenLog(fileSystem, line.logs.empty() ? qm::kCallersFileName : line.logs.front());
+  if (!log) return kUsageStatus;
   std::string why;
   auto terminal = qm::TerminfoTerminal::open(why);
   if (!terminal) {
@@ -85,7 +93,7 @@ int runView(const qm::CommandLine& line) {
   try {
     qm::Display display(*terminal);
     qm::ViewMode(
-        display, fileSystem, std::move(log),
+        display, fileSystem, std::move(*log),
         line.ignoreCase ? qm::RecordMatcher::Case::ignored : qm::RecordMatcher::Case::exact)
         .run();
   } catch (const qm::TerminalLost& lost) {
@@ -106,19 +114,9 @@ int runScreen(const qm::CommandLine& line) {
   qm::PosixFileSystem fileSystem;
   qm::LogPlace place;
   if (!line.logs.empty()) {
-    // Checked before the terminal is taken: a log that cannot be used is a command-line error.
-    std::string failure;
-    const std::string path = qm::NamedLog::screenPath(fileSystem, line.logs.front(), failure);
-    if (path.empty()) {
-      complain(failure);
-      return kUsageStatus;
-    }
-    const qm::NamedLog log = qm::NamedLog::open(fileSystem, path);
-    if (!log.isOpen()) {
-      complain(log.failure());
-      return kUsageStatus;
-    }
-    place = qm::LogPlace::named(log.path());
+    const std::optional<qm::NamedLog> log = openScreenLog(fileSystem, line.logs.front());
+    if (!log) return kUsageStatus;
+    place = qm::LogPlace::named(log->path());
   }
 
   std::string why;

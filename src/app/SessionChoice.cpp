@@ -6,8 +6,7 @@ namespace qm {
 
 SessionChoice::SessionChoice(std::optional<std::string> callerText, RecordMatcher::Case letterCase,
                              std::optional<CalendarDate> since, std::optional<CalendarDate> until)
-    : since_(since),
-      until_(until),
+    : dated_(since || until),
       sinceKey_(since ? since->key() : 0),
       untilKey_(until ? until->key() : std::numeric_limits<int>::max()) {
   if (callerText) caller_.emplace(*callerText, letterCase);

@@ -30,14 +30,14 @@ public:
   // The session whose logon record is `logon`; none for the records before a log's first logon
   // record.
   Verdict judge(std::optional<std::string_view> logon) const;
-  bool takesEvery() const { return !caller_ && !since_ && !until_; }
+  bool takesEvery() const { return !caller_ && !dated_; }
 
   // The caller's text, for a walk that finds the records holding it many at a time (none when it
   // is not asked), and judge() for a logon record known to hold it.
   const RecordMatcher* callerText() const { return caller_ ? &*caller_ : nullptr; }
   // Inline: the date filters ask it of every logon record.
   Verdict judgeHoldingTheCaller(std::optional<std::string_view> logon) const {
-    if (!since_ && !until_) return Verdict::chosen;
+    if (!dated_) return Verdict::chosen;
     const int day = logon ? dates_.keyOf(*logon) : 0;
     if (day == 0) return Verdict::undated;
     return day < sinceKey_ || day > untilKey_ ? Verdict::leftOut : Verdict::chosen;
@@ -45,9 +45,9 @@ public:
 
 private:
   std::optional<RecordMatcher> caller_;
-  std::optional<CalendarDate> since_;
-  std::optional<CalendarDate> until_;
-  // The range as keys (CalendarDate::key), open where not given.
+  // Whether a range of days is asked, and the range as keys (CalendarDate::key), open where not
+  // given.
+  bool dated_;
   int sinceKey_;
   int untilKey_;
   // Where the log writes its dates, remembered from one logon record to the next: it changes how

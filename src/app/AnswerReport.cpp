@@ -106,7 +106,10 @@ void appendPeopleLine(std::string& out, const ReportForm& form, std::string_view
   out += '\n';
 }
 
-void appendNoLogonLine(std::string& out, const ReportForm& form) {
+// The line of a session's logon record, or "logon    - (none)" without one.
+void appendLogonLine(std::string& out, const ReportForm& form,
+                     const std::optional<ReportedRecord>& logon) {
+  if (logon) return appendPeopleLine(out, form, "logon ", *logon);
   out += form.linePrefix;
   out += "logon ";
   out.append(static_cast<std::size_t>(form.numberWidth - 1), ' ');
@@ -174,11 +177,7 @@ void appendMatch(std::string& out, const ReportForm& form, const ReportedRecord&
     return;
   }
   appendPeopleLine(out, form, "match ", match);
-  if (logon) {
-    appendPeopleLine(out, form, "logon ", *logon);
-  } else {
-    appendNoLogonLine(out, form);
-  }
+  appendLogonLine(out, form, logon);
 }
 
 void appendSessionHead(std::string& out, const ReportForm& form,
@@ -193,11 +192,7 @@ void appendSessionHead(std::string& out, const ReportForm& form,
   }
   if (afterAnother) out += '\n';
   if (logonWrittenFirst) return;
-  if (logon) {
-    appendPeopleLine(out, form, "logon ", *logon);
-  } else {
-    appendNoLogonLine(out, form);
-  }
+  appendLogonLine(out, form, logon);
 }
 
 void appendSessionRecord(std::string& out, const ReportForm& form, const ReportedRecord& record,

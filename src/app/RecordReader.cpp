@@ -35,10 +35,6 @@ RecordBlock RecordReader::read(int handle, RecordNumber first, RecordNumber last
   const auto count = static_cast<std::size_t>(
       std::min<std::uint64_t>(static_cast<std::uint64_t>(records) * kRecordLength, end - offset));
   const std::int64_t got = fileSystem_.readAt(handle, offset, buffer_.start, count, block.error);
-  if (got < 0) {
-    if (block.error == 0) block.error = EIO;  // a failure is never taken for an empty read
-    return block;
-  }
   return filled(block, got, count);
 }
 
@@ -50,14 +46,14 @@ RecordBlock RecordReader::readNext(int handle, RecordNumber first) {
     return block;
   }
   const std::int64_t got = fileSystem_.readNext(handle, buffer_.start, kBlockBytes, block.error);
-  if (got < 0) {
-    if (block.error == 0) block.error = EIO;
-    return block;
-  }
   return filled(block, got, kBlockBytes);
 }
 
 RecordBlock& RecordReader::filled(RecordBlock& block, std::int64_t got, std::size_t asked) {
+  if (got < 0) {
+    if (block.error == 0) block.error = EIO;  // a failure is never taken for an empty read
+    return block;
+  }
   block.error = 0;
   const std::size_t length = std::min(static_cast<std::size_t>(got), asked);
   // A partial last record is completed with NULs, as the log is shown; the buffer has room for

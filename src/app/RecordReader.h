@@ -78,7 +78,8 @@ public:
   RecordBlock readNext(int handle, RecordNumber first);
 
 private:
-  // `block` with the `got` bytes of `asked` read into the buffer.
+  // `block` with the `got` bytes of `asked` read into the buffer; for a failed read (`got` < 0)
+  // with its error, EIO where the system gave none.
   RecordBlock& filled(RecordBlock& block, std::int64_t got, std::size_t asked);
 
   FileSystem& fileSystem_;
